@@ -1,0 +1,76 @@
+// The per-thread bridge slot: what an invocation lends its thread, and the
+// bridge access through which every host operation goes.
+#pragma once
+
+#include <cstdint>
+
+#include "bridge/buffer.h"
+#include "tokens/token_model.h"
+
+namespace tavrin {
+
+// The host's request function: context first, the request buffer second;
+// returns the reply buffer.
+using DispatchFn = Buffer (*)(void* env, Buffer request);
+
+// The three spans of the input record.
+struct ExpnGlobals {
+  Span def_site, call_site, mixed_site;
+};
+
+struct Bridge {
+  Buffer buffer;  // the one request buffer of the invocation
+  DispatchFn dispatch;
+  void* env;
+  ExpnGlobals globals;
+};
+
+enum class SlotState : uint8_t { Idle, Ready, Busy };
+
+// Inspecting the slot: for the panic-output hook and for tests.
+SlotState slot_state() noexcept;
+Bridge* slot_bridge() noexcept;
+
+// Puts `Ready` with the bridge into the slot for its lifetime and puts back
+// what the slot held before, also when a panic unwinds through it.
+class EnteredBridge {
+ public:
+  explicit EnteredBridge(Bridge& bridge) noexcept;
+  ~EnteredBridge();
+  EnteredBridge(const EnteredBridge&) = delete;
+  EnteredBridge& operator=(const EnteredBridge&) = delete;
+
+ private:
+  SlotState saved_state_;
+  Bridge* saved_bridge_;
+};
+
+// Bridge access: marks the slot `Busy` while `op` runs on the bridge and puts
+// it back `Ready` afterwards (also when `op` panics). Panics with the
+// bridge's own texts when no invocation runs here, or one operation is
+// already in progress.
+template <class Op>
+decltype(auto) with_bridge(Op&& op);
+
+namespace detail {
+Bridge& acquire_bridge();  // Ready -> Busy, or panics
+void release_bridge(Bridge& b) noexcept;  // Busy -> Ready
+struct BusyGuard {
+  Bridge& bridge;
+  ~BusyGuard() { release_bridge(bridge); }
+};
+}  // namespace detail
+
+template <class Op>
+decltype(auto) with_bridge(Op&& op) {
+  detail::BusyGuard guard{detail::acquire_bridge()};
+  return op(guard.bridge);
+}
+
+// True while an invocation runs on this thread.
+bool is_available() noexcept;
+
+// The invocation's call-site span, without a request.
+Span call_site();
+
+}  // namespace tavrin

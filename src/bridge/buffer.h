@@ -1,0 +1,47 @@
+// The byte block that crosses the host boundary, carrying its own grow and
+// release functions so that either side can grow or free the other's.
+// Layout is the host's: five 8-byte fields.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace tavrin {
+
+struct Buffer;
+using BufferReserveFn = Buffer (*)(Buffer, size_t additional);
+using BufferDropFn = void (*)(Buffer);
+
+struct Buffer {
+  uint8_t* data;
+  size_t len;
+  size_t capacity;
+  BufferReserveFn reserve;
+  BufferDropFn drop;
+};
+static_assert(sizeof(Buffer) == 40);
+
+// A new empty buffer on the library's allocator, with no storage yet.
+Buffer buffer_new() noexcept;
+
+// Sets the length to 0 and keeps the storage.
+inline void buffer_clear(Buffer& b) noexcept { b.len = 0; }
+
+// Frees through the buffer's own release function and leaves an empty one.
+void buffer_release(Buffer& b) noexcept;
+
+// Appends bytes, growing through the buffer's own grow function.
+void buffer_append(Buffer& b, std::span<const uint8_t> bytes);
+void buffer_push(Buffer& b, uint8_t byte);
+
+// Takes the buffer out, leaving an empty library buffer in its place.
+inline Buffer buffer_take(Buffer& b) noexcept {
+  Buffer out = b;
+  b = buffer_new();
+  return out;
+}
+
+inline std::span<const uint8_t> buffer_bytes(const Buffer& b) noexcept { return {b.data, b.len}; }
+
+}  // namespace tavrin

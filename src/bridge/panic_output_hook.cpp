@@ -1,0 +1,32 @@
+// The once-guarded hook installation: the library's one synchronisation.
+#include "bridge/panic_output_hook.h"
+
+#include <mutex>
+
+#include "bridge/bridge_slot.h"
+#include "bridge/panic.h"
+
+namespace tavrin {
+namespace {
+
+constinit std::once_flag HIDE_PANICS_DURING_EXPANSION;
+// Written once, inside the once-flag, before the hook that reads them.
+constinit PanicHook g_previous_hook = nullptr;
+constinit bool g_force_show_panics = false;
+
+void expansion_panic_hook(const Panic& details) {
+  // Looks at the slot of the thread that raised the panic only.
+  if (slot_state() == SlotState::Idle || g_force_show_panics) g_previous_hook(details);
+}
+
+}  // namespace
+
+void maybe_install_panic_hook(bool force_show_panics) {
+  std::call_once(HIDE_PANICS_DURING_EXPANSION, [force_show_panics] {
+    g_force_show_panics = force_show_panics;
+    g_previous_hook = exchange_panic_hook(&default_panic_hook);
+    exchange_panic_hook(&expansion_panic_hook);
+  });
+}
+
+}  // namespace tavrin

@@ -1,0 +1,21 @@
+// The three documentation attributes that `corresponds` adds.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "tokens/builder_stream.h"
+
+namespace tavrin {
+
+// The scheme and host of the C library's online manual, no trailing slash.
+inline constexpr std::string_view kManualBaseUrl = "https://www.tavrin.org";
+
+// "This corresponds to [`NAME`](BASE/docs/manmaster/man3/NAME.html)."
+std::string doc_line(std::string_view identifier_text);
+
+// Appends `#[doc = ""]`, `#[doc = "DOC LINE"]` and, when `with_alias`,
+// `#[doc(alias = "NAME")]`.
+void append_doc_attributes(BuilderStream& out, std::string_view identifier_text, bool with_alias);
+
+}  // namespace tavrin

@@ -1,0 +1,19 @@
+// Lookup in the reserved-word list.
+#include "syntax/reserved_words.h"
+
+#include <algorithm>
+#include <array>
+
+namespace tavrin::syntax {
+
+bool is_reserved_word(std::string_view text) {
+  static constexpr std::array kWords = {
+#define RESERVED_WORD(w) std::string_view(w),
+#include "syntax/reserved_words.def"
+#undef RESERVED_WORD
+  };
+  static_assert(kWords.size() == 52);
+  return std::find(kWords.begin(), kWords.end(), text) != kWords.end();
+}
+
+}  // namespace tavrin::syntax

@@ -1,0 +1,75 @@
+// Builder operations over the host requests.
+#include "tokens/builder_stream.h"
+
+#include "bridge/bridge_slot.h"
+#include "bridge/host_requests.h"
+#include "bridge/symbol_store.h"
+#include "tokens/string_literal.h"
+
+namespace tavrin {
+
+BuilderStream::~BuilderStream() {
+  // Never throws out of a destructor: a host failure here has no one to
+  // report to, and the host frees what is left when the invocation ends.
+  try {
+    for (const auto& t : trees_) {
+      if (auto* g = std::get_if<Group>(&t); g && g->stream) host::ts_drop(*g->stream);
+    }
+  } catch (...) {
+  }
+}
+
+BuilderStream BuilderStream::from_host(StreamHandle stream) {
+  BuilderStream b;
+  b.trees_ = host::ts_into_trees(stream);
+  return b;
+}
+
+Span BuilderStream::span() {
+  if (!call_site_) call_site_ = call_site();
+  return *call_site_;
+}
+
+void BuilderStream::append_ident(std::string_view text) {
+  Ident i;
+  if (text.starts_with("r#")) {
+    i.is_raw = true;
+    text.remove_prefix(2);
+  }
+  i.sym = symbols::intern(text);
+  i.span = span();
+  trees_.push_back(i);
+}
+
+void BuilderStream::append_punct(char ch) { trees_.push_back(Punct{ch, Spacing::Alone, span()}); }
+
+void BuilderStream::append_group(Delimiter delimiter, BuilderStream inner) {
+  Group g;
+  g.delimiter = delimiter;
+  g.stream = std::move(inner).into_host();
+  const Span s = span();
+  g.span = DelimSpan{s, s, s};
+  trees_.push_back(g);
+}
+
+void BuilderStream::append_parsed(std::string_view text) {
+  const StreamHandle lexed = host::ts_from_str(text);
+  for (auto& t : host::ts_into_trees(lexed)) trees_.push_back(std::move(t));
+}
+
+void BuilderStream::append_string(std::string_view text) {
+  Literal l;
+  l.kind = LitKind::Str;
+  l.symbol = symbols::intern(string_literal_body(text));
+  l.span = span();
+  trees_.push_back(l);
+}
+
+std::optional<StreamHandle> BuilderStream::into_host() && {
+  if (trees_.empty()) return std::nullopt;
+  std::vector<TokenTree> trees = std::move(trees_);
+  trees_.clear();
+  return host::ts_concat_trees(std::nullopt, trees);
+}
+
+}  // namespace tavrin
