@@ -1,0 +1,259 @@
+// The function-item parse over the toolchain's own library sources: every
+// function item with a body in core, alloc, std and proc_macro, as rustdoc
+// ships them with the toolchain, must be accepted, but for the few listed
+// in corpus_exceptions.txt that use syntax only a nightly compiler takes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bridge/symbol_store.h"
+#include "corpus_function_finder.h"
+#include "corpus_source_page.h"
+#include "diagnostics/function_item.h"
+#include "diagnostics/whole_stream.h"
+#include "host/fake_host.h"
+
+namespace tavrin {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeHost;
+
+constexpr const char* kCrates[] = {"core", "alloc", "std", "proc_macro"};
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The sysroot of the rustc the build was configured with.
+std::string rustc_sysroot() {
+  const std::string command = std::string("'") + TAVRIN_RUSTC + "' --print sysroot";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return {};
+  std::string out;
+  char chunk[512];
+  while (size_t n = fread(chunk, 1, sizeof chunk, pipe)) out.append(chunk, n);
+  if (pclose(pipe) != 0) return {};
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+// A function the parse refused, or a file that could not be read as Rust.
+struct Refusal {
+  std::string file;  // relative to the source root, without ".html"
+  uint32_t line = 0;
+  std::string function;  // empty for a whole file
+  std::string message;
+  std::string token;  // the source text the message points at
+};
+
+std::string describe(const Refusal& r) {
+  std::string s = r.file + ":" + std::to_string(r.line);
+  if (!r.function.empty()) s += " fn " + r.function;
+  return s + ": " + r.message + " at `" + r.token + "`";
+}
+
+// An allowed refusal: nightly-only syntax in one function of one file,
+// refused at a token with this text.
+struct Exception {
+  std::string file, function, token, reason;
+  size_t uses = 0;
+};
+
+// Lines of `file | function | token | reason`; `#` begins a comment line.
+std::vector<Exception> load_exceptions(const fs::path& path, std::string& error) {
+  std::vector<Exception> out;
+  std::ifstream in(path);
+  if (!in) {
+    error = "cannot read " + path.string();
+    return out;
+  }
+  auto trim = [](std::string s) {
+    const size_t b = s.find_first_not_of(" \t");
+    const size_t e = s.find_last_not_of(" \t");
+    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+  };
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    if (trim(line).empty() || trim(line)[0] == '#') continue;
+    std::vector<std::string> fields;
+    size_t from = 0;
+    for (int i = 0; i < 3; ++i) {
+      const size_t bar = line.find('|', from);
+      if (bar == std::string::npos) break;
+      fields.push_back(trim(line.substr(from, bar - from)));
+      from = bar + 1;
+    }
+    fields.push_back(trim(line.substr(from)));
+    if (fields.size() != 4 || fields[0].empty() || fields[1].empty() || fields[2].empty() || fields[3].empty()) {
+      error = path.string() + ":" + std::to_string(number) + ": want `file | function | token | reason`";
+      return out;
+    }
+    out.push_back({fields[0], fields[1], fields[2], fields[3]});
+  }
+  return out;
+}
+
+struct FileResult {
+  size_t functions = 0;  // found
+  size_t accepted = 0;
+  std::vector<Refusal> refusals;
+};
+
+uint32_t line_of(const std::string& text, uint32_t offset) {
+  const auto end = text.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(offset, text.size()));
+  return 1 + static_cast<uint32_t>(std::count(text.begin(), end, '\n'));
+}
+
+// The refused token's text, for the report and the exceptions: a group
+// (pointed at by its opening delimiter) up to its closing one when that is
+// near, as in `[const]`.
+std::string refused_token(const std::string& text, uint32_t lo, std::string_view token) {
+  if (token.size() > 60) return std::string(token.substr(0, 57)) + "...";  // a whole group
+  if (token != "(" && token != "[" && token != "{") return std::string(token);
+  const char open = token[0];
+  const char close = open == '(' ? ')' : open == '[' ? ']' : '}';
+  int depth = 0;
+  for (size_t i = lo; i < text.size() && i < lo + 48; ++i) {
+    if (text[i] == open) ++depth;
+    if (text[i] == close && --depth == 0) return text.substr(lo, i + 1 - lo);
+  }
+  return std::string(token) + "...";
+}
+
+// One source page: lexed by the fake host, its function items found and
+// each run through the function-item parse, as the expansion runs it.
+FileResult check_page(const fs::path& page, const std::string& name) {
+  FileResult result;
+  std::string text;
+  try {
+    text = testing::source_page_text(read_file(page));
+  } catch (const std::exception& e) {
+    result.refusals.push_back({name, 0, "", e.what(), ""});
+    return result;
+  }
+  FakeHost host;
+  StreamHandle stream;
+  try {
+    stream = host.add_stream(text);  // the first stream: offset 0 is the text's first byte
+  } catch (const std::exception& e) {
+    const auto* lex = dynamic_cast<const testing::LexError*>(&e);
+    const uint32_t line = lex ? line_of(text, lex->offset()) : 0;
+    result.refusals.push_back({name, line, "", std::string("lexer: ") + e.what(), ""});
+    return result;
+  }
+  testing::FoundFunctions found = testing::find_function_items(host, stream);
+  for (uint32_t at : found.unresolved) {
+    result.refusals.push_back({name, line_of(text, at), "", "finder: `fn NAME` with neither a body nor `;`", ""});
+  }
+  const Span call_site = host.globals().call_site;
+  for (testing::FoundFunction& f : found.functions) {
+    ++result.functions;
+    syntax::TokenBuffer buffer(std::move(f.trees), call_site, host.direct_opener());
+    diagnostics::FunctionItem item;
+    syntax::Status status = diagnostics::parse_whole_stream(
+        buffer, [&](syntax::Cursor& c) { return diagnostics::parse_function_item(c, item); });
+    if (status.failed()) {
+      const syntax::ParseFailure& failure = status.failure();
+      const bool at_end = host.is_call_site(failure.span);
+      const uint32_t where = at_end ? f.lo : host.range(failure.span).lo;
+      const std::string token =
+          at_end ? std::string("end of item") : refused_token(text, where, host.text(failure.span));
+      result.refusals.push_back({name, line_of(text, where), f.name, failure.text, token});
+    } else if (symbols::text(item.name.sym) != f.name) {
+      result.refusals.push_back({name, line_of(text, f.lo), f.name,
+                                 "parsed as fn " + std::string(symbols::text(item.name.sym)), ""});
+    } else {
+      ++result.accepted;
+    }
+  }
+  return result;
+}
+
+TEST(Corpus, EveryLibraryFunctionItemParses) {
+  const std::string sysroot = rustc_sysroot();
+  ASSERT_FALSE(sysroot.empty()) << "cannot run `" << TAVRIN_RUSTC << " --print sysroot`";
+  const fs::path root = fs::path(sysroot) / "share/doc/rust/html/src";
+
+  std::vector<std::pair<fs::path, std::string>> pages;  // page, name as `core/src/...rs`
+  for (const char* crate : kCrates) {
+    const fs::path dir = root / crate;
+    ASSERT_TRUE(fs::is_directory(dir)) << "the toolchain's library sources are missing: " << dir
+                                       << " (install the rust-docs component)";
+    size_t before = pages.size();
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+      const std::string path = entry.path().string();
+      if (entry.is_regular_file() && path.ends_with(".rs.html")) {
+        std::string name = fs::relative(entry.path(), root).string();
+        name.resize(name.size() - 5);
+        pages.emplace_back(entry.path(), std::move(name));
+      }
+    }
+    ASSERT_GT(pages.size(), before) << "no source pages under " << dir;
+  }
+  std::sort(pages.begin(), pages.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+
+  std::string error;
+  const fs::path exceptions_file = fs::path(TAVRIN_SOURCE_DIR) / "tests/unit/corpus_exceptions.txt";
+  std::vector<Exception> exceptions = load_exceptions(exceptions_file, error);
+  ASSERT_TRUE(error.empty()) << error;
+
+  // Each page on its own host and its own thread's symbol store.
+  std::vector<FileResult> results(pages.size());
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next++) < pages.size();) {
+      results[i] = check_page(pages[i].first, pages[i].second);
+      symbols::clear();
+    }
+  };
+  const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+  std::vector<std::thread> threads;
+  for (unsigned i = 0; i < workers; ++i) threads.emplace_back(work);
+  for (std::thread& t : threads) t.join();
+
+  size_t functions = 0, accepted = 0, excepted = 0;
+  std::vector<std::string> refused;
+  for (const FileResult& r : results) {
+    functions += r.functions;
+    accepted += r.accepted;
+    for (const Refusal& refusal : r.refusals) {
+      auto match = std::find_if(exceptions.begin(), exceptions.end(), [&](const Exception& e) {
+        return e.file == refusal.file && e.function == refusal.function && e.token == refusal.token;
+      });
+      if (match != exceptions.end()) {
+        ++match->uses;
+        ++excepted;
+      } else {
+        refused.push_back(describe(refusal));
+      }
+    }
+  }
+  std::printf("corpus: %zu functions parsed, %zu exceptions, %zu files\n", accepted, excepted, pages.size());
+  std::printf("corpus: %zu function items found, %zu refused outside the exceptions\n", functions,
+              refused.size());
+
+  std::string report;
+  for (const std::string& r : refused) report += "  " + r + "\n";
+  EXPECT_TRUE(refused.empty()) << refused.size() << " refusals outside the exceptions:\n" << report;
+  for (const Exception& e : exceptions) {
+    EXPECT_GT(e.uses, 0u) << "stale exception, nothing refused: " << e.file << " | " << e.function << " | "
+                          << e.token;
+  }
+}
+
+}  // namespace
+}  // namespace tavrin
