@@ -4,6 +4,7 @@
 
 #include "diagnostics/identifier_parse.h"
 #include "syntax/grammar.h"
+#include "syntax/token_tests.h"
 
 namespace tavrin::diagnostics {
 
@@ -20,10 +21,13 @@ Status parse_qualifiers(Cursor& c) {
   c.eat_word("const");
   c.eat_word("async");
   c.eat_word("unsafe");
-  if (c.eat_word("extern")) {
-    if (const Literal* abi = c.literal(); abi && (abi->kind == LitKind::Str || abi->kind == LitKind::StrRaw)) {
-      c.bump();
-    }
+  // The ABI may be a `$abi:literal` fragment, which comes wrapped in an
+  // invisible group.
+  if (c.eat_word("extern") && syntax::at_string_literal(syntax::look_inside(c))) {
+    return syntax::through_invisible(c, [](Cursor& inner) {
+      inner.bump();
+      return Status::ok();
+    });
   }
   return Status::ok();
 }

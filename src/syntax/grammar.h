@@ -7,11 +7,17 @@
 // Every production looks through invisible groups where a `macro_rules!`
 // fragment of its kind may stand (`$t:ty`, `$p:pat`, `$p:path`, `$v:vis`,
 // `$e:expr`, `$l:literal`).
+//
+// A production that runs inside a group it was handed may stop where its
+// grammar ends: the tokens after it are the group's leftovers, which the
+// whole-stream frame reports as "unexpected token".
 #pragma once
 
 #include "syntax/cursor.h"
 
 namespace tavrin::syntax {
+
+// --- The steps of a function signature -----------------------------------
 
 // `#[...]`, as long as a `#` comes. The bracket group is not entered.
 Status parse_outer_attributes(Cursor& c);
@@ -26,13 +32,62 @@ Status parse_generic_params(Cursor& c);
 // an optional receiver, typed patterns, a C-variadic `...` last.
 Status parse_fn_params(Cursor& inner);
 
+// One parameter of a function or a function pointer, a receiver aside:
+// `pat: Type`, `pat: ...`, `...`, or a type alone (unnamed parameters of
+// 2015 trait methods and of function pointers).
+Status parse_param(Cursor& c);
+
 // Optional `-> Type`.
 Status parse_return_type(Cursor& c);
 
 // Optional `where` clause, up to (not including) the body.
 Status parse_where_clause(Cursor& c);
 
-// A type.
+// A type, with `+ bounds` after it where it names a trait object.
 Status parse_type(Cursor& c);
+
+// --- Productions the steps share -----------------------------------------
+
+// A type without a `+` after it: the operand of `&`, `*const`, `[...]`.
+Status parse_type_no_bounds(Cursor& c);
+// Whether a type can begin here (looking into invisible groups).
+bool at_type_start(const Cursor& c);
+
+// `Bound + Bound + ...`, possibly empty, a trailing `+` allowed. (rustc's
+// parser takes `impl` without bounds too, and refuses it only later.)
+Status parse_bounds(Cursor& c);
+// Whether a bound can begin here (looking into invisible groups).
+bool at_bound_start(const Cursor& c);
+// `'a + 'b + ...` after the `:` of a lifetime parameter or predicate.
+void parse_lifetime_bounds(Cursor& c);
+// `for<'a, ...>`, if it stands here.
+Status parse_for_binder(Cursor& c);
+
+enum class PathStyle {
+  // `Vec<T>`, `Fn(A) -> B`, `<T as Tr>::X`: generic arguments without `::`.
+  Type,
+  // Paths in patterns and const arguments: generic arguments only after
+  // `::` (a turbofish).
+  Expression,
+  // `pub(in a::b)`: plain segments.
+  Module,
+};
+// A path. Invisible groups around a `$p:path` are looked through.
+Status parse_path(Cursor& c, PathStyle style);
+bool at_path_start(const Cursor& c);
+// `<...>` generic arguments, at the `<`.
+Status parse_generic_args(Cursor& c);
+
+// A pattern, or-patterns included (`A | B`).
+Status parse_pattern(Cursor& c);
+// A pattern without a top-level `|`: the pattern of a parameter.
+Status parse_pattern_no_alt(Cursor& c);
+
+// The extent of an expression filling the rest of a group (the length of
+// an array type). At least one token.
+Status parse_expression_to_end(Cursor& inner);
+// A const argument or default: `{ ... }`, a literal, `-` and a literal,
+// `true`/`false`, a path, or an invisible group of an `$e:expr` fragment.
+Status parse_const_arg(Cursor& c);
 
 }  // namespace tavrin::syntax

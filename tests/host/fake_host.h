@@ -12,17 +12,42 @@
 
 #include "bridge/host_method.h"
 #include "bridge/run_entry.h"
+#include "host/lexer.h"
 #include "syntax/token_buffer.h"
 #include "tokens/token_model.h"
 
 namespace tavrin::testing {
 
-// A byte range of the host's source map.
-struct ByteRange {
-  uint32_t lo = 0, hi = 0;
-  friend bool operator==(ByteRange, ByteRange) = default;
-};
-
+// The host's objects, as the tests see them:
+// - Source map: the texts of every add_stream, one after the other, each
+//   followed by a line break; the first stream starts at offset 0. The
+//   def, call and mixed site spans lie far past it (0xF0000000 and on), so
+//   they never meet a stream's text. Texts lexed by ts_from_str get the
+//   call-site span, as rustc gives them, and add nothing to the map.
+// - Handles: stream and span handles are numbered from process-wide
+//   counters (as rustc numbers them from the library's), so two hosts
+//   never hand out the same number. Spans are interned: the same range
+//   always gives the same handle.
+// - Threads: a FakeHost is used from one thread at a time; two
+//   invocations at once need two hosts.
+//
+// The dump format, one line per tree, depth-first, a group's contents
+// indented by two more spaces than the group:
+//   Group <( [ { none> <span>          (" open=<span> close=<span>" added when
+//                                       the delimiters are not the group's
+//                                       first and last byte, nor its span)
+//   Punct <ch> <Joint|Alone> <span>
+//   Ident <name, with r# when raw> <span>
+//   Literal <Kind>[(<hashes>)] <source form without suffix>[ suffix=<s>] <span>
+//      e.g. `Literal Str "a\"b" 20..26`, `Literal Integer 1 suffix=u8 3..6`,
+//           `Literal StrRaw(1) r#"x"# 8..16`
+// where <span> is `lo..hi` (source map offsets) or call_site, def_site,
+// mixed_site.
+//
+// to_string spaces tokens as the source did where both neighbours come from
+// the source map and do not share a span; elsewhere (library-made tokens,
+// doc comments) it writes a space between tokens except after a Joint
+// punctuation, between `#`, `!` and `[`, and just inside ( ) and [ ].
 class FakeHost {
  public:
   FakeHost();
@@ -49,7 +74,10 @@ class FakeHost {
   std::string_view text(Span span) const;  // the source text of a span
   bool is_call_site(Span span) const;
   // The trees of a live stream, without consuming it (symbols interned in
-  // the calling thread's store).
+  // the calling thread's store). A group's stream comes under a live handle
+  // of the host, the same one on every call for the same stream. Such
+  // handles are the test's own view and are not counted by live_streams()
+  // until a request hands one to the host, from when on the library owns it.
   std::vector<TokenTree> trees(StreamHandle stream) const;
   // One line per token, depth-first: kind, text, spacing or delimiter, and
   // the span as a byte range or "call_site". Groups list their contents
@@ -59,7 +87,8 @@ class FakeHost {
   // single spaces where the source had space).
   std::string to_string(StreamHandle stream) const;
 
-  // Handles still alive (not consumed or dropped).
+  // Handles still alive (not consumed or dropped), but for those that
+  // trees() made for the test and no request has touched.
   size_t live_streams() const;
 
   // The requests served so far, in order.
@@ -67,7 +96,8 @@ class FakeHost {
   void clear_requests();
 
   // Failure injection: the next request of `method` gets a failure reply
-  // (`1` and the text, or `1 1` without one).
+  // (`1` and the text, or `1 1` without one) and is not carried out; it is
+  // still recorded in requests().
   void fail_next(HostMethod method, std::optional<std::string> text);
   // The next request of `method` gets these raw reply bytes instead.
   void reply_next_raw(HostMethod method, std::vector<uint8_t> bytes);
@@ -82,6 +112,15 @@ class FakeHost {
   Impl* impl_;
 };
 
+// The host's own buffers (its allocator, its grow and release functions,
+// never the library's), counted process-wide.
+struct HostBufferCounts {
+  size_t made = 0, released = 0;
+};
+HostBufferCounts host_buffer_counts();
+// Whether the buffer carries the host's own grow and release functions.
+bool is_host_buffer(const Buffer& buffer);
+
 // The result record of a run entry's returned buffer, decoded.
 struct ResultRecord {
   bool panicked = false;
@@ -89,7 +128,8 @@ struct ResultRecord {
   std::optional<std::string> panic_text; // panic with a text
   std::vector<uint8_t> bytes;            // the raw record
 };
-// Decodes and releases the buffer.
+// Decodes the record and releases the buffer through its own release
+// function. Throws std::runtime_error on a malformed record.
 ResultRecord take_result(Buffer buffer);
 
 }  // namespace tavrin::testing

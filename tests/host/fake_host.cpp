@@ -1,0 +1,824 @@
+// The fake host: a token store behind handles, a source map behind spans,
+// and the server side of the wire that answers the library's requests.
+#include "host/fake_host.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "bridge/symbol_store.h"
+#include "bridge/wire_profile.h"
+#include "host/host_buffer.h"
+#include "host/host_wire.h"
+
+namespace tavrin::testing {
+namespace {
+
+using Storage = std::shared_ptr<const std::vector<LexedTree>>;
+
+// A stream: a slice of a shared, never-changed list of trees. A clone or a
+// group's stream shares the list; nothing is copied until a concat.
+struct Slice {
+  Storage store;
+  uint32_t begin = 0, end = 0;
+  bool empty() const { return begin == end; }
+};
+
+// Handle numbers, process-wide as rustc's counters are.
+std::atomic<uint32_t> g_next_stream{1};
+std::atomic<uint32_t> g_next_span{0x40000000};
+
+// The invocation's own spans, far past any stream's text.
+constexpr uint32_t kSiteBase = 0xF0000000;
+constexpr ByteRange kDefSite{kSiteBase, kSiteBase + 8};
+constexpr ByteRange kCallSite{kSiteBase + 16, kSiteBase + 25};
+constexpr ByteRange kMixedSite{kSiteBase + 32, kSiteBase + 42};
+
+bool is_site(ByteRange r) { return r.lo >= kSiteBase; }
+
+std::string site_text(ByteRange r) {
+  if (r == kDefSite) return "def_site";
+  if (r == kCallSite) return "call_site";
+  if (r == kMixedSite) return "mixed_site";
+  return "";
+}
+
+std::string show(ByteRange r) {
+  if (is_site(r)) return site_text(r);
+  return std::to_string(r.lo) + ".." + std::to_string(r.hi);
+}
+
+const char* const kMethodNames[] = {
+#define HOST_METHOD(name, g1_group, g1_index) #name,
+#include "bridge/host_methods.def"
+#undef HOST_METHOD
+};
+constexpr size_t kMethodCount = sizeof kMethodNames / sizeof kMethodNames[0];
+
+const char* kUseAfterFree = "use-after-free in `proc_macro` handle";
+
+bool is_punct_char(uint8_t c) {
+  return std::strchr("!#$%&'*+,-./:;<=>?@^|~", c) != nullptr && c != 0;
+}
+
+bool is_valid_ident(std::string_view s, bool raw) {
+  if (s.empty()) return false;
+  if (s == "$crate") return !raw;
+  auto start = [](uint8_t c) { return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 0x80; };
+  auto cont = [&](uint8_t c) { return start(c) || (c >= '0' && c <= '9'); };
+  if (!start(static_cast<uint8_t>(s[0]))) return false;
+  for (char c : s.substr(1)) {
+    if (!cont(static_cast<uint8_t>(c))) return false;
+  }
+  if (raw && (s == "_" || s == "super" || s == "self" || s == "Self" || s == "crate")) return false;
+  return true;
+}
+
+const char* kind_name(LitKind k) {
+  switch (k) {
+    case LitKind::Byte: return "Byte";
+    case LitKind::Char: return "Char";
+    case LitKind::Integer: return "Integer";
+    case LitKind::Float: return "Float";
+    case LitKind::Str: return "Str";
+    case LitKind::StrRaw: return "StrRaw";
+    case LitKind::ByteStr: return "ByteStr";
+    case LitKind::ByteStrRaw: return "ByteStrRaw";
+    case LitKind::CStr: return "CStr";
+    case LitKind::CStrRaw: return "CStrRaw";
+    case LitKind::ErrWithGuar: return "ErrWithGuar";
+  }
+  return "?";
+}
+
+// Copies the trees [begin, end) of `from` to the end of `out`, moving the
+// groups' end indices along.
+void append_slice(std::vector<LexedTree>& out, const std::vector<LexedTree>& from, uint32_t begin,
+                  uint32_t end) {
+  const auto shift = static_cast<int64_t>(out.size()) - begin;
+  for (uint32_t i = begin; i < end; ++i) {
+    out.push_back(from[i]);
+    if (out.back().kind == TreeKind::Group) out.back().end = static_cast<uint32_t>(from[i].end + shift);
+  }
+}
+
+// Calls f(tree, index) for each top-level tree of the slice.
+template <class F>
+void for_each_top(const Slice& s, F&& f) {
+  const auto& v = *s.store;
+  for (uint32_t i = s.begin; i < s.end;) {
+    f(v[i], i);
+    i = v[i].kind == TreeKind::Group ? v[i].end : i + 1;
+  }
+}
+
+Slice child_slice(const Slice& s, uint32_t group_index) {
+  return Slice{s.store, group_index + 1, (*s.store)[group_index].end};
+}
+
+class DirectOpener final : public syntax::GroupOpener {
+ public:
+  explicit DirectOpener(const FakeHost& host) : host_(host) {}
+  std::vector<TokenTree> open(StreamHandle stream) override { return host_.trees(stream); }
+
+ private:
+  const FakeHost& host_;
+};
+
+struct Injection {
+  HostMethod method;
+  std::vector<uint8_t> reply;
+};
+
+}  // namespace
+
+struct FakeHost::Impl {
+  explicit Impl(const FakeHost& host) : opener(host) {}
+
+  std::string source;
+  std::unordered_map<uint32_t, Slice> streams;
+  // Handles that trees() made for the test and no request has touched yet.
+  std::unordered_set<uint32_t> inspection;
+  // For a stream read by trees(): the handles given to its groups' streams.
+  std::unordered_map<uint32_t, std::vector<uint32_t>> inspection_of;
+  std::unordered_map<uint32_t, ByteRange> span_ranges;
+  std::unordered_map<uint64_t, uint32_t> span_ids;
+  std::vector<HostMethod> requests;
+  std::deque<Injection> injections;
+  DirectOpener opener;
+
+  // --- the store ---
+
+  uint32_t add(Slice s) {
+    const uint32_t h = g_next_stream.fetch_add(1);
+    streams.emplace(h, std::move(s));
+    return h;
+  }
+
+  // A stream named in a request: from now on it is the library's.
+  const Slice& get(uint32_t h) {
+    auto it = streams.find(h);
+    if (it == streams.end()) throw HostPanic{kUseAfterFree};
+    inspection.erase(h);
+    return it->second;
+  }
+
+  Slice take(uint32_t h) {
+    auto it = streams.find(h);
+    if (it == streams.end()) throw HostPanic{kUseAfterFree};
+    Slice s = std::move(it->second);
+    streams.erase(it);
+    inspection.erase(h);
+    inspection_of.erase(h);
+    return s;
+  }
+
+  // For the test's own reading: no ownership changes hands.
+  const Slice& peek(uint32_t h) const {
+    auto it = streams.find(h);
+    if (it == streams.end()) throw std::runtime_error("fake host: no live stream " + std::to_string(h));
+    return it->second;
+  }
+
+  uint32_t span_of(ByteRange r) {
+    const uint64_t key = (uint64_t{r.lo} << 32) | r.hi;
+    auto [it, fresh] = span_ids.try_emplace(key, 0);
+    if (fresh) {
+      it->second = g_next_span.fetch_add(1);
+      span_ranges.emplace(it->second, r);
+    }
+    return it->second;
+  }
+
+  ByteRange range_of(uint32_t span) const {
+    auto it = span_ranges.find(span);
+    if (it == span_ranges.end()) throw HostPanic{kUseAfterFree};
+    return it->second;
+  }
+
+  std::string text_of(ByteRange r) const {
+    if (is_site(r)) return site_text(r);
+    if (r.hi > source.size() || r.lo > r.hi) return "";
+    return source.substr(r.lo, r.hi - r.lo);
+  }
+
+  // --- the server ---
+
+  std::vector<uint8_t> serve(std::span<const uint8_t> bytes);
+  HostMethod read_method(RequestReader& r);
+  void write_tree(ReplyWriter& w, const Slice& s, uint32_t index);
+  void read_tree(RequestReader& r, std::vector<LexedTree>& out);
+  Slice read_base(RequestReader& r);
+  std::vector<LexedTree> read_trees(RequestReader& r);
+
+  // --- printing ---
+
+  void dump_level(const Slice& s, int depth, std::string& out) const;
+  void print_level(const std::vector<LexedTree>& v, uint32_t begin, uint32_t end, std::string& out) const;
+  void print_tree(const std::vector<LexedTree>& v, uint32_t i, std::string& out) const;
+  std::string to_string(const Slice& s) const {
+    std::string out;
+    print_level(*s.store, s.begin, s.end, out);
+    return out;
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Printing
+
+namespace {
+
+char open_char(Delimiter d) {
+  switch (d) {
+    case Delimiter::Parenthesis: return '(';
+    case Delimiter::Brace: return '{';
+    case Delimiter::Bracket: return '[';
+    case Delimiter::None: break;
+  }
+  return 0;
+}
+
+char close_char(Delimiter d) {
+  switch (d) {
+    case Delimiter::Parenthesis: return ')';
+    case Delimiter::Brace: return '}';
+    case Delimiter::Bracket: return ']';
+    case Delimiter::None: break;
+  }
+  return 0;
+}
+
+// Whether the source map tells the spacing between two neighbours.
+bool source_tells(ByteRange a, ByteRange b) { return !is_site(a) && !is_site(b) && !(a == b); }
+
+bool space_between(const LexedTree& a, const LexedTree& b) {
+  if (a.kind == TreeKind::Punct && a.spacing == Spacing::Joint) return false;
+  if (source_tells(a.span, b.span)) return a.span.hi != b.span.lo;
+  const bool b_bracket = b.kind == TreeKind::Group && b.delimiter == Delimiter::Bracket;
+  if (a.kind == TreeKind::Punct && a.ch == '#' && (b_bracket || (b.kind == TreeKind::Punct && b.ch == '!'))) {
+    return false;
+  }
+  if (a.kind == TreeKind::Punct && a.ch == '!' && b_bracket) return false;
+  return true;
+}
+
+}  // namespace
+
+void FakeHost::Impl::print_level(const std::vector<LexedTree>& v, uint32_t begin, uint32_t end,
+                                 std::string& out) const {
+  const LexedTree* prev = nullptr;
+  for (uint32_t i = begin; i < end;) {
+    if (prev != nullptr && space_between(*prev, v[i])) out += ' ';
+    print_tree(v, i, out);
+    prev = &v[i];
+    i = v[i].kind == TreeKind::Group ? v[i].end : i + 1;
+  }
+}
+
+void FakeHost::Impl::print_tree(const std::vector<LexedTree>& v, uint32_t i, std::string& out) const {
+  const LexedTree& t = v[i];
+  switch (t.kind) {
+    case TreeKind::Punct: out += t.ch; return;
+    case TreeKind::Ident:
+      if (t.is_raw) out += "r#";
+      out += t.text;
+      return;
+    case TreeKind::Literal: out += literal_source_form(t); return;
+    case TreeKind::Group: break;
+  }
+  if (const char o = open_char(t.delimiter)) out += o;
+  if (i + 1 < t.end) {
+    // The first and last inner trees against the delimiters.
+    uint32_t last = i + 1;
+    for (uint32_t k = i + 1; k < t.end; k = v[k].kind == TreeKind::Group ? v[k].end : k + 1) last = k;
+    const LexedTree& first = v[i + 1];
+    const bool inner_space_default = t.delimiter == Delimiter::Brace;
+    const bool lead = source_tells(t.open, first.span) ? t.open.hi != first.span.lo : inner_space_default;
+    const bool trail = source_tells(v[last].span, t.close) ? v[last].span.hi != t.close.lo : inner_space_default;
+    if (lead && t.delimiter != Delimiter::None) out += ' ';
+    print_level(v, i + 1, t.end, out);
+    if (trail && t.delimiter != Delimiter::None) out += ' ';
+  }
+  if (const char c = close_char(t.delimiter)) out += c;
+}
+
+void FakeHost::Impl::dump_level(const Slice& s, int depth, std::string& out) const {
+  for_each_top(s, [&](const LexedTree& t, uint32_t i) {
+    out.append(static_cast<size_t>(depth) * 2, ' ');
+    switch (t.kind) {
+      case TreeKind::Group: {
+        out += "Group ";
+        if (t.delimiter == Delimiter::None) {
+          out += "none";
+        } else {
+          out += open_char(t.delimiter);
+        }
+        out += ' ' + show(t.span);
+        const bool as_own = t.open == t.span && t.close == t.span;
+        const bool as_bytes = t.open == ByteRange{t.span.lo, t.span.lo + 1} &&
+                              t.close == ByteRange{t.span.hi - 1, t.span.hi};
+        if (!as_own && !as_bytes) out += " open=" + show(t.open) + " close=" + show(t.close);
+        out += '\n';
+        dump_level(child_slice(s, i), depth + 1, out);
+        return;
+      }
+      case TreeKind::Punct:
+        out += std::string("Punct ") + t.ch + (t.spacing == Spacing::Joint ? " Joint " : " Alone ");
+        break;
+      case TreeKind::Ident:
+        out += std::string("Ident ") + (t.is_raw ? "r#" : "") + t.text + ' ';
+        break;
+      case TreeKind::Literal: {
+        out += std::string("Literal ") + kind_name(t.lit_kind);
+        if (lit_kind_has_hashes(t.lit_kind)) out += '(' + std::to_string(t.hashes) + ')';
+        LexedTree bare = t;
+        bare.has_suffix = false;
+        out += ' ' + literal_source_form(bare);
+        if (t.has_suffix) out += " suffix=" + t.suffix;
+        out += ' ';
+        break;
+      }
+    }
+    out += show(t.span) + '\n';
+  });
+}
+
+// ---------------------------------------------------------------------------
+// The server
+
+HostMethod FakeHost::Impl::read_method(RequestReader& r) {
+  if constexpr (wire::kProfile.tag_bytes == 1) {
+    const uint8_t tag = r.u8();
+    if (tag >= kMethodCount) throw HostPanic{"unknown host method tag " + std::to_string(tag)};
+    return static_cast<HostMethod>(tag);
+  } else {
+    const uint8_t group = r.u8();
+    const uint8_t index = r.u8();
+    for (size_t m = 0; m < kMethodCount; ++m) {
+      const G1Tag t = g1_tag(static_cast<HostMethod>(m));
+      if (t.group == group && t.index == index) return static_cast<HostMethod>(m);
+    }
+    throw HostPanic{"unknown host method tag " + std::to_string(group) + "," + std::to_string(index)};
+  }
+}
+
+void FakeHost::Impl::write_tree(ReplyWriter& w, const Slice& s, uint32_t index) {
+  const LexedTree& t = (*s.store)[index];
+  switch (t.kind) {
+    case TreeKind::Group: {
+      w.u8(0);
+      w.u8(static_cast<uint8_t>(t.delimiter));
+      const Slice inner = child_slice(s, index);
+      if (inner.empty()) {
+        w.u8(1);
+      } else {
+        w.u8(0);
+        w.u32(add(inner));
+      }
+      w.u32(span_of(t.open));
+      w.u32(span_of(t.close));
+      w.u32(span_of(t.span));
+      return;
+    }
+    case TreeKind::Punct:
+      w.u8(1);
+      w.u8(static_cast<uint8_t>(t.ch));
+      w.boolean(t.spacing == Spacing::Joint);
+      w.u32(span_of(t.span));
+      return;
+    case TreeKind::Ident:
+      w.u8(2);
+      w.str(t.text);
+      w.boolean(t.is_raw);
+      w.u32(span_of(t.span));
+      return;
+    case TreeKind::Literal:
+      w.u8(3);
+      w.u8(static_cast<uint8_t>(t.lit_kind));
+      if (lit_kind_has_hashes(t.lit_kind)) w.u8(t.hashes);
+      w.str(t.text);
+      if (t.has_suffix) {
+        w.u8(0);
+        w.str(t.suffix);
+      } else {
+        w.u8(1);
+      }
+      w.u32(span_of(t.span));
+      return;
+  }
+}
+
+// Decodes one tree that the library sends, consuming a group's stream
+// handle as it is read (as rustc does: a failure later in the same request
+// does not give it back).
+void FakeHost::Impl::read_tree(RequestReader& r, std::vector<LexedTree>& out) {
+  LexedTree t;
+  switch (r.u8()) {
+    case 0: {
+      t.kind = TreeKind::Group;
+      const uint8_t d = r.u8();
+      if (d > 3) throw HostPanic{"malformed request: unknown delimiter " + std::to_string(d)};
+      t.delimiter = static_cast<Delimiter>(d);
+      Slice inner;
+      if (r.some()) inner = take(r.u32());
+      t.open = range_of(r.u32());
+      t.close = range_of(r.u32());
+      t.span = range_of(r.u32());
+      const size_t at = out.size();
+      out.push_back(std::move(t));
+      if (!inner.empty()) append_slice(out, *inner.store, inner.begin, inner.end);
+      out[at].end = static_cast<uint32_t>(out.size());
+      return;
+    }
+    case 1: {
+      t.kind = TreeKind::Punct;
+      const uint8_t ch = r.u8();
+      if (!is_punct_char(ch)) throw HostPanic{"unsupported character `" + std::string(1, static_cast<char>(ch)) + "`"};
+      t.ch = static_cast<char>(ch);
+      t.spacing = r.boolean() ? Spacing::Joint : Spacing::Alone;
+      t.span = range_of(r.u32());
+      break;
+    }
+    case 2: {
+      t.kind = TreeKind::Ident;
+      t.text = r.str();
+      t.is_raw = r.boolean();
+      if (!is_valid_ident(t.text, t.is_raw)) {
+        throw HostPanic{"`" + std::string(t.is_raw ? "r#" : "") + t.text + "` is not a valid identifier"};
+      }
+      t.span = range_of(r.u32());
+      break;
+    }
+    case 3: {
+      t.kind = TreeKind::Literal;
+      const uint8_t k = r.u8();
+      if (k > 10) throw HostPanic{"malformed request: unknown literal kind " + std::to_string(k)};
+      t.lit_kind = static_cast<LitKind>(k);
+      if (lit_kind_has_hashes(t.lit_kind)) t.hashes = r.u8();
+      t.text = r.str();
+      if (r.some()) {
+        t.has_suffix = true;
+        t.suffix = r.str();
+      }
+      t.span = range_of(r.u32());
+      break;
+    }
+    default:
+      throw HostPanic{"malformed request: unknown token tree kind"};
+  }
+  out.push_back(std::move(t));
+}
+
+Slice FakeHost::Impl::read_base(RequestReader& r) {
+  if (r.some()) return take(r.u32());
+  return Slice{};
+}
+
+std::vector<LexedTree> FakeHost::Impl::read_trees(RequestReader& r) {
+  const uint64_t n = r.usize();
+  std::vector<LexedTree> out;
+  for (uint64_t i = 0; i < n; ++i) read_tree(r, out);
+  return out;
+}
+
+std::vector<uint8_t> FakeHost::Impl::serve(std::span<const uint8_t> bytes) {
+  RequestReader r(bytes);
+  const HostMethod method = read_method(r);
+  requests.push_back(method);
+  for (auto it = injections.begin(); it != injections.end(); ++it) {
+    if (it->method == method) {
+      std::vector<uint8_t> reply = std::move(it->reply);
+      injections.erase(it);
+      return reply;
+    }
+  }
+
+  ReplyWriter w;
+  w.u8(0);  // Ok: a failure is thrown as HostPanic instead
+  auto new_stream = [&](std::vector<LexedTree> trees) {
+    const auto n = static_cast<uint32_t>(trees.size());
+    return add(Slice{std::make_shared<const std::vector<LexedTree>>(std::move(trees)), 0, n});
+  };
+  auto concat = [&](const Slice& base, const std::vector<LexedTree>& tail) {
+    std::vector<LexedTree> all;
+    if (!base.empty()) append_slice(all, *base.store, base.begin, base.end);
+    append_slice(all, tail, 0, static_cast<uint32_t>(tail.size()));
+    return all;
+  };
+
+  switch (method) {
+    case HostMethod::ts_drop:
+      take(r.u32());
+      break;
+    case HostMethod::ts_clone:
+      w.u32(add(get(r.u32())));
+      break;
+    case HostMethod::ts_is_empty:
+      w.boolean(get(r.u32()).empty());
+      break;
+    case HostMethod::ts_from_str: {
+      const std::string_view text = r.str();
+      std::vector<LexedTree> trees;
+      try {
+        trees = lex(text);
+      } catch (const LexError& e) {
+        if constexpr (!wire::kProfile.from_str_returns_result) {
+          // The older host prints the error itself and panics without a text.
+          throw HostPanic{std::nullopt};
+        }
+        w.u8(1);
+        w.str(e.what());
+        break;
+      }
+      // Lexed text gets the call-site span, as rustc gives it.
+      for (auto& t : trees) t.span = t.open = t.close = kCallSite;
+      if constexpr (wire::kProfile.from_str_returns_result) w.u8(0);
+      w.u32(new_stream(std::move(trees)));
+      break;
+    }
+    case HostMethod::ts_to_string:
+      w.str(to_string(get(r.u32())));
+      break;
+    case HostMethod::ts_from_token_tree: {
+      std::vector<LexedTree> trees;
+      read_tree(r, trees);
+      w.u32(new_stream(std::move(trees)));
+      break;
+    }
+    case HostMethod::ts_concat_trees: {
+      Slice base;
+      std::vector<LexedTree> tail;
+      if constexpr (wire::kProfile.reversed_arguments) {
+        tail = read_trees(r);
+        base = read_base(r);
+      } else {
+        base = read_base(r);
+        tail = read_trees(r);
+      }
+      w.u32(new_stream(concat(base, tail)));
+      break;
+    }
+    case HostMethod::ts_concat_streams: {
+      Slice base;
+      std::vector<LexedTree> tail;
+      auto read_streams = [&] {
+        const uint64_t n = r.usize();
+        for (uint64_t i = 0; i < n; ++i) {
+          const Slice s = take(r.u32());
+          if (!s.empty()) append_slice(tail, *s.store, s.begin, s.end);
+        }
+      };
+      if constexpr (wire::kProfile.reversed_arguments) {
+        read_streams();
+        base = read_base(r);
+      } else {
+        base = read_base(r);
+        read_streams();
+      }
+      w.u32(new_stream(concat(base, tail)));
+      break;
+    }
+    case HostMethod::ts_into_trees: {
+      const Slice s = take(r.u32());
+      uint64_t n = 0;
+      for_each_top(s, [&](const LexedTree&, uint32_t) { ++n; });
+      w.usize(n);
+      for_each_top(s, [&](const LexedTree&, uint32_t i) { write_tree(w, s, i); });
+      break;
+    }
+    case HostMethod::span_debug: {
+      const ByteRange range = range_of(r.u32());
+      w.str("#0 bytes(" + std::to_string(range.lo) + ".." + std::to_string(range.hi) + ")");
+      break;
+    }
+    case HostMethod::span_source_text:
+      w.u8(0);
+      w.str(text_of(range_of(r.u32())));
+      break;
+    case HostMethod::span_byte_range: {
+      const ByteRange range = range_of(r.u32());
+      w.usize(range.lo);
+      w.usize(range.hi);
+      break;
+    }
+    case HostMethod::span_source:
+    case HostMethod::span_resolved_at: {
+      const uint32_t span = r.u32();
+      range_of(span);
+      if (method == HostMethod::span_resolved_at) range_of(r.u32());
+      w.u32(span);
+      break;
+    }
+    case HostMethod::span_start:
+    case HostMethod::span_end: {
+      const ByteRange range = range_of(r.u32());
+      const uint32_t at = method == HostMethod::span_start ? range.lo : range.hi;
+      w.u32(span_of({at, at}));
+      break;
+    }
+    case HostMethod::span_parent:
+      range_of(r.u32());
+      w.u8(1);
+      break;
+    default:
+      throw HostPanic{std::string("the fake host does not serve `") + kMethodNames[static_cast<size_t>(method)] +
+                      "`"};
+  }
+  if (!r.at_end()) {
+    throw HostPanic{std::string("malformed request: bytes left after the arguments of `") +
+                    kMethodNames[static_cast<size_t>(method)] + "`"};
+  }
+  return std::move(w).take();
+}
+
+namespace {
+
+std::vector<uint8_t> failure_reply(const std::optional<std::string>& text) {
+  ReplyWriter w;
+  w.u8(1);
+  if (text) {
+    w.u8(0);
+    w.str(*text);
+  } else {
+    w.u8(1);
+  }
+  return std::move(w).take();
+}
+
+// The host's request function: the reply goes into the buffer it was
+// given, grown through that buffer's own function, as rustc does it.
+Buffer dispatch(void* env, Buffer request) noexcept {
+  auto& host = *static_cast<FakeHost::Impl*>(env);
+  std::vector<uint8_t> reply;
+  try {
+    reply = host.serve({request.data, request.len});
+  } catch (const HostPanic& p) {
+    reply = failure_reply(p.text);
+  } catch (const std::exception& e) {
+    reply = failure_reply(std::string(e.what()));
+  }
+  request.len = 0;
+  append_through_own_reserve(request, reply.data(), reply.size());
+  return request;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The test's side
+
+FakeHost::FakeHost() : impl_(new Impl(*this)) {}
+FakeHost::~FakeHost() { delete impl_; }
+
+StreamHandle FakeHost::add_stream(std::string_view source) {
+  const size_t base = impl_->source.size();
+  if (base + source.size() + 1 >= kSiteBase) throw std::runtime_error("fake host: source map is full");
+  std::vector<LexedTree> trees = lex(source, static_cast<uint32_t>(base));
+  impl_->source.append(source);
+  impl_->source += '\n';
+  const auto n = static_cast<uint32_t>(trees.size());
+  return StreamHandle{impl_->add(Slice{std::make_shared<const std::vector<LexedTree>>(std::move(trees)), 0, n})};
+}
+
+ExpnGlobals FakeHost::globals() const {
+  return ExpnGlobals{Span{impl_->span_of(kDefSite)}, Span{impl_->span_of(kCallSite)},
+                     Span{impl_->span_of(kMixedSite)}};
+}
+
+BridgeConfig FakeHost::config(StreamHandle args, StreamHandle item, bool force_show_panics) {
+  const ExpnGlobals g = globals();
+  Buffer input = host_buffer_new(32);
+  ReplyWriter w;
+  for (uint32_t h : {g.def_site.handle, g.call_site.handle, g.mixed_site.handle, args.handle, item.handle}) {
+    w.u32(h);
+  }
+  const std::vector<uint8_t> bytes = std::move(w).take();
+  append_through_own_reserve(input, bytes.data(), bytes.size());
+  return BridgeConfig{input, &dispatch, impl_, force_show_panics};
+}
+
+ByteRange FakeHost::range(Span span) const {
+  auto it = impl_->span_ranges.find(span.handle);
+  if (it == impl_->span_ranges.end()) throw std::runtime_error("fake host: unknown span " + std::to_string(span.handle));
+  return it->second;
+}
+
+std::string_view FakeHost::text(Span span) const {
+  const ByteRange r = range(span);
+  if (r == kDefSite) return "def_site";
+  if (r == kCallSite) return "call_site";
+  if (r == kMixedSite) return "mixed_site";
+  if (r.hi > impl_->source.size() || r.lo > r.hi) return {};
+  return std::string_view(impl_->source).substr(r.lo, r.hi - r.lo);
+}
+
+bool FakeHost::is_call_site(Span span) const {
+  auto it = impl_->span_ranges.find(span.handle);
+  return it != impl_->span_ranges.end() && it->second == kCallSite;
+}
+
+std::vector<TokenTree> FakeHost::trees(StreamHandle stream) const {
+  Impl& h = *impl_;
+  const Slice s = h.peek(stream.handle);
+  std::vector<uint32_t>& groups = h.inspection_of[stream.handle];
+  size_t group_no = 0;
+  std::vector<TokenTree> out;
+  for_each_top(s, [&](const LexedTree& t, uint32_t i) {
+    switch (t.kind) {
+      case TreeKind::Group: {
+        Group g;
+        g.delimiter = t.delimiter;
+        const Slice inner = child_slice(s, i);
+        if (!inner.empty()) {
+          if (group_no >= groups.size()) groups.push_back(0);
+          uint32_t& handle = groups[group_no++];
+          if (!h.streams.contains(handle)) {
+            handle = h.add(inner);
+            h.inspection.insert(handle);
+          }
+          g.stream = StreamHandle{handle};
+        }
+        g.span = DelimSpan{Span{h.span_of(t.open)}, Span{h.span_of(t.close)}, Span{h.span_of(t.span)}};
+        out.emplace_back(g);
+        return;
+      }
+      case TreeKind::Punct:
+        out.emplace_back(Punct{t.ch, t.spacing, Span{h.span_of(t.span)}});
+        return;
+      case TreeKind::Ident:
+        out.emplace_back(Ident{symbols::intern(t.text), t.is_raw, Span{h.span_of(t.span)}});
+        return;
+      case TreeKind::Literal: {
+        Literal l;
+        l.kind = t.lit_kind;
+        l.hashes = t.hashes;
+        l.symbol = symbols::intern(t.text);
+        if (t.has_suffix) l.suffix = symbols::intern(t.suffix);
+        l.span = Span{h.span_of(t.span)};
+        out.emplace_back(l);
+        return;
+      }
+    }
+  });
+  return out;
+}
+
+std::string FakeHost::dump(StreamHandle stream) const {
+  std::string out;
+  impl_->dump_level(impl_->peek(stream.handle), 0, out);
+  return out;
+}
+
+std::string FakeHost::to_string(StreamHandle stream) const { return impl_->to_string(impl_->peek(stream.handle)); }
+
+size_t FakeHost::live_streams() const { return impl_->streams.size() - impl_->inspection.size(); }
+
+const std::vector<HostMethod>& FakeHost::requests() const { return impl_->requests; }
+void FakeHost::clear_requests() { impl_->requests.clear(); }
+
+void FakeHost::fail_next(HostMethod method, std::optional<std::string> text) {
+  impl_->injections.push_back(Injection{method, failure_reply(text)});
+}
+
+void FakeHost::reply_next_raw(HostMethod method, std::vector<uint8_t> bytes) {
+  impl_->injections.push_back(Injection{method, std::move(bytes)});
+}
+
+syntax::GroupOpener& FakeHost::direct_opener() { return impl_->opener; }
+
+ResultRecord take_result(Buffer buffer) {
+  ResultRecord rec;
+  rec.bytes.assign(buffer.data, buffer.data + buffer.len);
+  buffer.drop(buffer);
+  const auto& b = rec.bytes;
+  auto malformed = [&] { return std::runtime_error("malformed result record of " + std::to_string(b.size()) + " bytes"); };
+  if (b.size() < 2 || b[0] > 1 || b[1] > 1) throw malformed();
+  rec.panicked = b[0] == 1;
+  const bool present = b[1] == 0;
+  if (!rec.panicked) {
+    if (present) {
+      if (b.size() != 6) throw malformed();
+      uint32_t h = 0;
+      for (int i = 0; i < 4; ++i) h |= uint32_t{b[2 + i]} << (8 * i);
+      rec.stream = StreamHandle{h};
+    } else if (b.size() != 2) {
+      throw malformed();
+    }
+  } else if (present) {
+    if (b.size() < 10) throw malformed();
+    uint64_t n = 0;
+    for (int i = 0; i < 8; ++i) n |= uint64_t{b[2 + i]} << (8 * i);
+    if (b.size() - 10 != n) throw malformed();
+    rec.panic_text = std::string(b.begin() + 10, b.end());
+  } else if (b.size() != 2) {
+    throw malformed();
+  }
+  return rec;
+}
+
+}  // namespace tavrin::testing

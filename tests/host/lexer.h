@@ -1,0 +1,68 @@
+// A lexer from Rust source text to the token trees rustc hands a procedural
+// macro: groups, punctuation with its spacing, identifiers and literals, each
+// with its byte range; comments skipped and doc comments turned into
+// `#[doc = "..."]` as rustc does.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tokens/token_model.h"
+
+namespace tavrin::testing {
+
+// A byte range of the host's source map.
+struct ByteRange {
+  uint32_t lo = 0, hi = 0;
+  friend bool operator==(ByteRange, ByteRange) = default;
+};
+
+enum class TreeKind : uint8_t { Group, Punct, Ident, Literal };
+
+// One token tree of a flat list. A group is followed directly by its
+// contents, and `end` is the index just past them, so the stream of a group
+// is a slice of the same list and nothing is copied to take it apart.
+struct LexedTree {
+  TreeKind kind = TreeKind::Punct;
+  Delimiter delimiter = Delimiter::None;  // Group
+  char ch = 0;                            // Punct
+  Spacing spacing = Spacing::Alone;       // Punct
+  bool is_raw = false;                    // Ident
+  LitKind lit_kind = LitKind::Integer;    // Literal
+  uint8_t hashes = 0;                     // Literal of a raw kind
+  bool has_suffix = false;                // Literal
+  // The token's range; a group's whole extent, delimiters included.
+  ByteRange span;
+  ByteRange open, close;  // Group
+  uint32_t end = 0;       // Group: index past its last inner tree
+  // Ident: the name without "r#". Literal: the body as written (escapes
+  // kept, no quotes, no prefix, no suffix).
+  std::string text;
+  std::string suffix;  // Literal, when has_suffix
+};
+
+// A lexing failure: rustc's message for it, and where it was found.
+class LexError : public std::runtime_error {
+ public:
+  LexError(const std::string& message, uint32_t offset) : std::runtime_error(message), offset_(offset) {}
+  // Offset of the failure in the lexed text (not shifted by `base`).
+  uint32_t offset() const { return offset_; }
+
+ private:
+  uint32_t offset_;
+};
+
+// Lexes `source` in one linear pass. Every range is an offset into `source`
+// plus `base`. Throws LexError (a std::runtime_error) on text that rustc
+// would refuse to lex: an unterminated literal or comment, an unknown
+// character, unbalanced delimiters.
+std::vector<LexedTree> lex(std::string_view source, uint32_t base = 0);
+
+// The source form of a literal tree: prefix, quotes, hashes and suffix
+// around its text, e.g. `br#"x"#` or `1u8`.
+std::string literal_source_form(const LexedTree& literal);
+
+}  // namespace tavrin::testing

@@ -1,0 +1,15 @@
+// A C-variadic function definition: `...` ends the parameter list.
+//
+// The feature is unstable, so this case is compiled with the compiler's bootstrap switch.
+//@ unstable-features
+#![feature(c_variadic)]
+#![allow(unused_variables)]
+use tavrin_macros::corresponds;
+
+#[corresponds(Pool_printf)]
+pub unsafe extern "C" fn pool_printf(format: *const u8, mut args: ...) -> i32 {
+    args.arg::<i32>()
+}
+
+#[corresponds(Pool_log)]
+pub unsafe extern "C" fn pool_log(level: i32, _: ...) {}

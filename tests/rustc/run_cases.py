@@ -1,0 +1,457 @@
+#!/usr/bin/env python3
+# Runs the rustc cases: compiles, expands and documents them with the real toolchain and the library.
+"""Cases compiled by the real rustc against libtavrin_macros.so.
+
+Usage: run_cases.py --rustc RUSTC --library LIB --work DIR [--rustdoc RUSTDOC] [--jobs N] [CASE ...]
+
+CASE filters by substring of the case path (e.g. `fail/arguments`). BLESS=1 rewrites the `.expanded`
+files of the pass cases from the current output instead of comparing against them.
+
+Case kinds, by directory:
+
+  fail/*.rs     compiled as a library with --error-format=json. The errors (level "error", minus the
+                closing "aborting due to" summary) must be exactly the ones marked in the file: same
+                message, same byte span, no error missing, none extra.
+  pass/*.rs     must compile as a library with no error, no warning and nothing else on stderr.
+                When NAME.expanded sits beside NAME.rs, the output of `-Zunpretty=expanded`
+                (RUSTC_BOOTSTRAP=1) must equal it byte for byte.
+  rustdoc/*.rs  documented with rustdoc; the pages and the search index are checked as the directives
+                below ask. The documentation run must give no error, no warning and nothing else
+                on stderr.
+
+In every kind, "custom attribute panicked" anywhere in the compiler's output fails the case.
+
+Error markers (fail cases). A marker is a comment line of its own and refers to the nearest line above
+it that is not a marker line (so several markers can stack under one line):
+
+    #[corresponds(type)]
+    //            ^^^^ ERROR expected identifier, found keyword `type`
+
+  The carets sit in the columns of the offending text: the expected span runs from the byte of the
+  first caret's column to the end of the byte of the last caret's column, on the line referred to.
+  Columns count characters (code points), so a caret under a non-ASCII character covers all of its
+  bytes. The `//` may stand anywhere left of the carets, so a token in column 2 or later can be
+  marked; keep the cases indented (inside a `mod`) when a token would start in column 0 or 1. Tabs
+  are not allowed on either line.
+
+    #[corresponds()]
+    //~ call-site ERROR unexpected end of input, expected identifier
+
+  `call-site` marks the span of the macro invocation as rustc reports it: the whole attribute, from
+  its `#` to its closing `]`. The line referred to must hold exactly one `corresponds` attribute.
+
+Directives, each on a comment line of its own, anywhere in the file:
+
+  //@ edition: YEAR
+        the edition to compile with (default 2021).
+  //@ unstable-features
+        compile with RUSTC_BOOTSTRAP=1, so that the case may enable unstable features.
+  //@ compile-flags: FLAG ...
+        extra compiler flags (split at spaces) for every compilation of the case.
+  //@ run
+        pass case: compile as a binary (instead of a library) and run it; it must exit with status 0.
+  //@ same-errors-without-attribute
+        fail case: also compile the file with every `corresponds` attribute blanked out by spaces
+        (so no byte offset moves); that variant must report the same errors, at the same spans, as
+        the markers say. Used for errors inside the annotated items, which the attribute must not move.
+  //@ doc-link: PAGE NAME
+        rustdoc case: the page PAGE (relative to the crate's documentation directory; `PAGE#ID`
+        narrows the check to the item whose heading has that id, up to the next item's heading)
+        must hold, on one line as rustdoc writes it, the paragraph
+          <p>This corresponds to
+          <a href="https://www.tavrin.org/docs/manmaster/man3/NAME.html"><code>NAME</code></a>.</p>
+        with NAME escaped as rustdoc escapes it (HTML in the text, non-ASCII bytes percent-encoded in
+        the link target).
+  //@ doc-alias: ALIAS -> KIND PATH
+        rustdoc case: the search index has an alias row named ALIAS whose target row is an item of
+        KIND (`fn`; `method` for methods of impls and provided trait methods) named by PATH's last
+        segment; for a PATH of two segments the target's parent row must be named by the first
+        (e.g. `Pool_get -> method Pool::get`).
+  //@ doc-no-alias: ALIAS
+        rustdoc case: the search index has no alias row named ALIAS.
+
+rustdoc 1.95 keeps its search index in `search.index/`: `root.js` describes each column (bucket
+row counts `N`, bucket hashes `H` that name the bucket files, a roaring bitmap `E` of the rows left
+empty), and `COLUMN/HASH.js` holds a bucket's rows. An alias is a row of its own whose `name` is the
+alias text and whose `alias` column holds the target row's number; the target's `entry` column
+holds its item type and parent row. The reader below decodes exactly that much.
+
+The closing line is exactly `N passed, M failed`; the exit status is 1 when any case failed.
+"""
+
+import argparse
+import concurrent.futures
+import difflib
+import html
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import urllib.parse
+
+# The helper modules beside this script are imported from the source tree: leave no cache there.
+sys.dont_write_bytecode = True
+from case_file import (CaseError, blank_attributes, compile_env, compile_flags,  # noqa: E402
+                       describe_span, directive_value, has_directive, read_directives, read_markers)
+from rustdoc_search_index import SearchIndex  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+MANUAL_PAGE = "https://www.tavrin.org/docs/manmaster/man3/{}.html"
+PANIC_TEXT = "custom attribute panicked"
+# A guard against a hung compiler only; no case is expected to come near it.
+COMPILER_TIME_LIMIT = 300
+
+# rustdoc's item type numbers in the search index (its `itemTypes` table).
+ITEM_TYPES = {"fn": 7, "method": 13}
+
+
+class Toolchain:
+    def __init__(self, rustc, rustdoc, library, work):
+        self.rustc = rustc
+        self.rustdoc = rustdoc
+        self.library = library
+        self.work = work
+
+    def run(self, argv, env_extra=None):
+        env = dict(os.environ)
+        env.pop("RUSTC_BOOTSTRAP", None)
+        if env_extra:
+            env.update(env_extra)
+        return subprocess.run(argv, capture_output=True, text=True, env=env, timeout=COMPILER_TIME_LIMIT)
+
+    def rustc_argv(self, source, edition, crate_type, extra):
+        return [self.rustc, "--edition", edition, "--crate-type", crate_type, "--error-format=json",
+                "--extern", "tavrin_macros=" + self.library, *extra, source]
+
+
+
+# ---------------------------------------------------------------- compiler output
+
+class Diagnostic:
+    def __init__(self, level, message, span, rendered):
+        self.level = level
+        self.message = message
+        self.span = span  # (file_name, byte_start, byte_end) or None
+        self.rendered = rendered
+
+
+def parse_diagnostics(stderr):
+    """The diagnostics of a --error-format=json run, and the lines of stderr that were not JSON."""
+    diagnostics, other = [], []
+    for line in stderr.splitlines():
+        try:
+            d = json.loads(line)
+        except ValueError:
+            if line.strip():
+                other.append(line)
+            continue
+        if not isinstance(d, dict) or "level" not in d:
+            other.append(line)
+            continue
+        primary = [s for s in d.get("spans", []) if s.get("is_primary")]
+        span = None
+        if primary:
+            s = primary[0]
+            span = (s["file_name"], s["byte_start"], s["byte_end"])
+        diagnostics.append(Diagnostic(d["level"], d["message"], span, d.get("rendered") or ""))
+    return diagnostics, other
+
+
+def is_summary(d):
+    return d.span is None and d.message.startswith(("aborting due to", "For more information"))
+
+
+def errors_of(diagnostics):
+    return [d for d in diagnostics if d.level.startswith("error") and not is_summary(d)]
+
+
+def warnings_of(diagnostics):
+    return [d for d in diagnostics if d.level == "warning"]
+
+
+def panicked(result):
+    return PANIC_TEXT in result.stderr or PANIC_TEXT in result.stdout
+
+def rendered(diagnostics):
+    return "".join(d.rendered for d in diagnostics)
+
+
+
+# ---------------------------------------------------------------- case kinds
+
+def compare_errors(data, source, expected, result):
+    """Problems found comparing the run's errors with the expected (message, start, end) list."""
+    diagnostics, other = parse_diagnostics(result.stderr)
+    problems = []
+    if panicked(result):
+        problems.append("the compiler reported `{}`".format(PANIC_TEXT))
+    actual = []
+    for d in errors_of(diagnostics):
+        if d.span is None:
+            problems.append("error without a span: {}".format(d.message))
+        elif d.span[0] != source:
+            problems.append("error in another file ({}): {}".format(d.span[0], d.message))
+        else:
+            actual.append((d.message, d.span[1], d.span[2]))
+    missing = list(expected)
+    extra = []
+    for error in actual:
+        if error in missing:
+            missing.remove(error)
+        else:
+            extra.append(error)
+    for message, start, end in sorted(missing, key=lambda e: e[1]):
+        problems.append("missing error at {}: {}".format(describe_span(data, start, end), message))
+    for message, start, end in sorted(extra, key=lambda e: e[1]):
+        problems.append("unexpected error at {} [bytes {}..{}]: {}".format(
+            describe_span(data, start, end), start, end, message))
+    if expected and result.returncode == 0:
+        problems.append("the compiler exited with status 0")
+    if problems:
+        problems.append("compiler output:\n" + rendered(diagnostics) + "\n".join(other))
+    return problems
+
+
+def run_fail_case(tools, path, workdir):
+    data = open(path, "rb").read()
+    directives = read_directives(data.decode("utf-8"), "fail")
+    edition = directive_value(directives, "edition", "2021")
+    expected = read_markers(data)
+    if not expected:
+        raise CaseError("a fail case needs at least one error marker")
+    problems = []
+    env = compile_env(directives)
+    flags = compile_flags(directives)
+    argv = tools.rustc_argv(path, edition, "lib", [*flags, "--emit=metadata", "--out-dir", workdir])
+    problems += compare_errors(data, path, expected, tools.run(argv, env))
+    if has_directive(directives, "same-errors-without-attribute"):
+        variant = os.path.join(workdir, "without_attribute.rs")
+        with open(variant, "wb") as f:
+            f.write(blank_attributes(data))
+        argv = tools.rustc_argv(variant, edition, "lib", [*flags, "--emit=metadata", "--out-dir", workdir])
+        found = compare_errors(data, variant, expected, tools.run(argv, env))
+        problems += ["without the attribute: " + p for p in found]
+    return problems
+
+
+def run_pass_case(tools, path, workdir):
+    data = open(path, "rb").read()
+    directives = read_directives(data.decode("utf-8"), "pass")
+    edition = directive_value(directives, "edition", "2021")
+    if read_markers(data):
+        raise CaseError("a pass case must not carry error markers")
+    problems = []
+    env = compile_env(directives)
+    flags = compile_flags(directives)
+
+    if has_directive(directives, "run"):
+        binary = os.path.join(workdir, "case_binary")
+        result = tools.run(tools.rustc_argv(path, edition, "bin", [*flags, "-o", binary]), env)
+        problems += clean_build_problems(result, "compiling as a binary")
+        if not problems:
+            run = tools.run([binary])
+            if run.returncode != 0:
+                problems.append("the binary exited with status {}:\n{}{}".format(
+                    run.returncode, run.stdout, run.stderr))
+    else:
+        result = tools.run(tools.rustc_argv(path, edition, "lib", [*flags, "--out-dir", workdir]), env)
+        problems += clean_build_problems(result, "compiling")
+
+    expanded_path = os.path.splitext(path)[0] + ".expanded"
+    if os.path.exists(expanded_path):
+        argv = tools.rustc_argv(path, edition, "lib", [*flags, "-Zunpretty=expanded"])
+        result = tools.run(argv, {"RUSTC_BOOTSTRAP": "1"})
+        if result.returncode != 0 or panicked(result):
+            diagnostics, other = parse_diagnostics(result.stderr)
+            problems.append("-Zunpretty=expanded failed:\n" + rendered(diagnostics) + "\n".join(other))
+        elif os.environ.get("BLESS") == "1":
+            with open(expanded_path, "w") as f:
+                f.write(result.stdout)
+        else:
+            want = open(expanded_path).read()
+            if result.stdout != want:
+                diff = difflib.unified_diff(want.splitlines(True), result.stdout.splitlines(True),
+                                            os.path.basename(expanded_path), "rustc -Zunpretty=expanded")
+                problems.append("expanded output differs:\n" + "".join(diff))
+    return problems
+
+
+def clean_build_problems(result, what):
+    diagnostics, other = parse_diagnostics(result.stderr)
+    problems = []
+    if panicked(result):
+        problems.append("{}: the compiler reported `{}`".format(what, PANIC_TEXT))
+    noise = errors_of(diagnostics) + warnings_of(diagnostics)
+    # Anything on stderr that is not a diagnostic was printed by someone else: the library, say.
+    if result.returncode != 0 or noise or other:
+        problems.append("{}: status {}, {} error(s), {} warning(s), {} other line(s) on stderr:\n{}{}".format(
+            what, result.returncode, len(errors_of(diagnostics)), len(warnings_of(diagnostics)), len(other),
+            rendered(diagnostics), "\n".join(other)))
+    return problems
+
+
+def run_rustdoc_case(tools, path, workdir):
+    data = open(path, "rb").read()
+    directives = read_directives(data.decode("utf-8"), "rustdoc")
+    edition = directive_value(directives, "edition", "2021")
+    crate = os.path.splitext(os.path.basename(path))[0]
+    outdir = os.path.join(workdir, "doc")
+    shutil.rmtree(outdir, ignore_errors=True)
+    argv = [tools.rustdoc, "--edition", edition, "--crate-type", "lib", "--crate-name", crate,
+            "--error-format=json", "--extern", "tavrin_macros=" + tools.library, *compile_flags(directives),
+            "-o", outdir, path]
+    problems = clean_build_problems(tools.run(argv, compile_env(directives)), "documenting")
+    if problems:
+        return problems
+    checks = [(n, v) for n, v in directives if n.startswith("doc-")]
+    if not checks:
+        raise CaseError("a rustdoc case needs at least one doc-link or doc-alias directive")
+    index = None
+    for name, value in checks:
+        if name == "doc-link":
+            problems += check_doc_link(os.path.join(outdir, crate), value)
+        elif name in ("doc-alias", "doc-no-alias"):
+            if index is None:
+                index = SearchIndex(os.path.join(outdir, "search.index"))
+            problems += check_alias(index, name, value)
+    return problems
+
+
+def expected_doc_paragraph(name):
+    href = urllib.parse.quote(MANUAL_PAGE.format(name), safe="".join(chr(c) for c in range(0x21, 0x7F)))
+    return '<p>This corresponds to <a href="{}"><code>{}</code></a>.</p>'.format(
+        html.escape(href, quote=True), html.escape(name, quote=False))
+
+
+def check_doc_link(docdir, value):
+    parts = (value or "").split()
+    if len(parts) != 2:
+        raise CaseError("doc-link wants `PAGE NAME`, got {!r}".format(value))
+    page, name = parts
+    page, _, anchor = page.partition("#")
+    page_path = os.path.join(docdir, page)
+    if not os.path.exists(page_path):
+        return ["doc-link: no page {} (pages: {})".format(page, ", ".join(sorted(os.listdir(docdir))))]
+    text = open(page_path, encoding="utf-8").read()
+    where = page
+    if anchor:
+        where = page + "#" + anchor
+        start = text.find(' id="{}"'.format(anchor))
+        if start < 0:
+            return ["doc-link: {} has no element with id {}".format(page, anchor)]
+        # The item's section ends where the next item's heading begins.
+        following = re.compile(r' id="(?:method|tymethod|associatedconstant|associatedtype|impl)[.-]')
+        m = following.search(text, start + 1)
+        text = text[start:m.start() if m else len(text)]
+    want = expected_doc_paragraph(name)
+    if want in text:
+        return []
+    near = [m.group(0) for m in re.finditer(r"<p>This corresponds to .*?</p>", text)]
+    return ["doc-link: {} lacks {}\n  found: {}".format(where, want, near or "no doc line at all")]
+
+
+def check_alias(index, kind, value):
+    if kind == "doc-no-alias":
+        alias = (value or "").strip()
+        if index.alias_rows(alias):
+            return ["doc-no-alias: the search index has an alias row named {}".format(alias)]
+        return []
+    m = re.match(r"^(\S+)\s*->\s*(fn|method)\s+(\S+)$", value or "")
+    if not m:
+        raise CaseError("doc-alias wants `ALIAS -> KIND PATH`, got {!r}".format(value))
+    alias, item_kind, path = m.groups()
+    segments = path.split("::")
+    rows = index.alias_rows(alias)
+    if not rows:
+        return ["doc-alias: no alias row named {} in the search index".format(alias)]
+    seen = []
+    for row in rows:
+        target = index.alias_target(row)
+        entry = index.entry(target)
+        parent = index.name(entry[4] - 1) if entry and entry[4] else None
+        got = (index.name(target), entry[1] if entry else None, parent)
+        seen.append(got)
+        want_parent = segments[0] if len(segments) == 2 else None
+        if (got[0] == segments[-1] and got[1] == ITEM_TYPES[item_kind]
+                and (want_parent is None or got[2] == want_parent)):
+            return []
+    return ["doc-alias: alias {} does not lead to {} {}; its targets (name, type, parent): {}".format(
+        alias, item_kind, path, seen)]
+
+# ---------------------------------------------------------------- driver
+
+KINDS = {"fail": run_fail_case, "pass": run_pass_case, "rustdoc": run_rustdoc_case}
+
+
+def discover(filters):
+    cases = []
+    for kind in KINDS:
+        directory = os.path.join(HERE, kind)
+        if not os.path.isdir(directory):
+            continue
+        for name in sorted(os.listdir(directory)):
+            if name.endswith(".rs"):
+                rel = kind + "/" + name
+                if not filters or any(f in rel for f in filters):
+                    cases.append((kind, rel, os.path.join(directory, name)))
+    return cases
+
+
+def run_case(tools, kind, rel, path):
+    workdir = os.path.join(tools.work, rel.replace("/", "_")[:-3])
+    shutil.rmtree(workdir, ignore_errors=True)
+    os.makedirs(workdir)
+    try:
+        return KINDS[kind](tools, path, workdir)
+    except CaseError as e:
+        return ["broken case: {}".format(e)]
+    except (OSError, ValueError, KeyError, subprocess.TimeoutExpired) as e:
+        return ["harness failure: {}: {}".format(type(e).__name__, e)]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--rustc", required=True)
+    parser.add_argument("--rustdoc", help="default: rustdoc beside --rustc")
+    parser.add_argument("--library", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--jobs", type=int, default=8)
+    parser.add_argument("cases", nargs="*", help="substrings of case paths to run")
+    args = parser.parse_args()
+
+    rustc = shutil.which(args.rustc) or args.rustc
+    rustdoc = args.rustdoc or os.path.join(os.path.dirname(os.path.abspath(rustc)), "rustdoc")
+    library = os.path.abspath(args.library)
+    work = os.path.abspath(args.work)
+    os.makedirs(work, exist_ok=True)
+    for tool in (rustc, rustdoc, library):
+        if not os.path.exists(tool):
+            print("not found: " + tool, file=sys.stderr)
+            return 2
+    tools = Toolchain(rustc, rustdoc, library, work)
+
+    cases = discover(args.cases)
+    if not cases:
+        print("no cases match", file=sys.stderr)
+        return 2
+    passed = failed = 0
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        futures = [(rel, pool.submit(run_case, tools, kind, rel, path)) for kind, rel, path in cases]
+        for rel, future in futures:
+            problems = future.result()
+            if problems:
+                failed += 1
+                print("FAIL " + rel)
+                for p in problems:
+                    print("  " + p.replace("\n", "\n  "))
+            else:
+                passed += 1
+                print("ok   " + rel)
+    print("{} passed, {} failed".format(passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

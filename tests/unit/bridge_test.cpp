@@ -1,0 +1,513 @@
+// The run entry and the thread's bridge, driven by the fake host: result
+// records, the slot's states, panics and their output, host failures,
+// malformed input, threads, the symbol store and buffer ownership.
+//
+// The panic-output hook is process-wide and takes the show-panics flag of
+// the process's first invocation. Every invocation in this process runs
+// with the flag clear; the flag's own test runs in fresh child processes.
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <barrier>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bridge/bridge_slot.h"
+#include "bridge/host_requests.h"
+#include "bridge/panic.h"
+#include "bridge/run_entry.h"
+#include "bridge/symbol_store.h"
+#include "host/fake_host.h"
+
+namespace tavrin {
+namespace {
+
+using testing::FakeHost;
+using testing::ResultRecord;
+using testing::take_result;
+
+// One host with an argument and an item stream, ready for an invocation.
+struct Invocation {
+  FakeHost host;
+  StreamHandle args = host.add_stream("C_name");
+  StreamHandle item = host.add_stream("fn f() { g(1) }");
+
+  Buffer run(AttrExpansion expand) { return run_attr_invocation(host.config(args, item), expand); }
+  ResultRecord result(AttrExpansion expand) { return take_result(run(expand)); }
+};
+
+std::vector<uint8_t> le32(uint32_t v) {
+  return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+          static_cast<uint8_t>(v >> 24)};
+}
+
+// --- expansions ---------------------------------------------------------
+
+std::optional<StreamHandle> echo_item(StreamHandle args, StreamHandle item) {
+  host::ts_drop(args);
+  return item;
+}
+
+std::optional<StreamHandle> rebuild_item(StreamHandle args, StreamHandle item) {
+  host::ts_drop(args);
+  const auto trees = host::ts_into_trees(item);
+  return host::ts_concat_trees(std::nullopt, trees);
+}
+
+std::optional<StreamHandle> empty_output(StreamHandle args, StreamHandle item) {
+  host::ts_drop(args);
+  host::ts_drop(item);
+  return std::nullopt;
+}
+
+std::optional<StreamHandle> panic_abc(StreamHandle args, StreamHandle) {
+  // After a request, so that the input buffer has served the bridge.
+  host::ts_drop(args);
+  panic("abc");
+}
+
+std::optional<StreamHandle> throw_int(StreamHandle, StreamHandle) { throw 42; }
+
+std::optional<StreamHandle> panic_without_text(StreamHandle, StreamHandle) { resume_unwind(std::nullopt); }
+
+std::optional<StreamHandle> into_trees_of_item(StreamHandle, StreamHandle item) {
+  host::ts_into_trees(item);
+  return std::nullopt;
+}
+
+bool g_expansion_ran = false;
+std::optional<StreamHandle> note_run(StreamHandle, StreamHandle) {
+  g_expansion_ran = true;
+  return std::nullopt;
+}
+
+// --- result records and the slot ---------------------------------------
+
+TEST(RunEntry, SuccessRecordNamesTheOutputAndLeavesTheSlotIdle) {
+  Invocation inv;
+  ASSERT_EQ(slot_state(), SlotState::Idle);
+  const ResultRecord r = inv.result(&echo_item);
+  std::vector<uint8_t> expected = {0, 0};
+  const auto handle = le32(inv.item.handle);
+  expected.insert(expected.end(), handle.begin(), handle.end());
+  EXPECT_EQ(r.bytes, expected);
+  EXPECT_FALSE(r.panicked);
+  EXPECT_EQ(r.stream, inv.item);
+  EXPECT_EQ(slot_state(), SlotState::Idle);
+  EXPECT_EQ(slot_bridge(), nullptr);
+  EXPECT_FALSE(is_available());
+  EXPECT_EQ(inv.host.live_streams(), 1u);
+  EXPECT_EQ(inv.host.requests(), std::vector<HostMethod>{HostMethod::ts_drop});
+}
+
+TEST(RunEntry, OutputBuiltOverTheWireComesBackWhole) {
+  Invocation inv;
+  const std::string before = inv.host.dump(inv.item);
+  const ResultRecord r = inv.result(&rebuild_item);
+  ASSERT_TRUE(r.stream.has_value()) << r.panic_text.value_or("");
+  EXPECT_NE(r.stream, inv.item);
+  EXPECT_EQ(inv.host.dump(*r.stream), before);
+  EXPECT_EQ(inv.host.live_streams(), 1u);
+}
+
+TEST(RunEntry, EmptyOutputRecord) {
+  Invocation inv;
+  const ResultRecord r = inv.result(&empty_output);
+  EXPECT_EQ(r.bytes, (std::vector<uint8_t>{0, 1}));
+  EXPECT_FALSE(r.panicked);
+  EXPECT_FALSE(r.stream.has_value());
+  EXPECT_EQ(inv.host.live_streams(), 0u);
+}
+
+TEST(RunEntry, PanicWithTextIsReportedAndNotPrinted) {
+  Invocation inv;
+  ::testing::internal::CaptureStderr();
+  const ResultRecord r = inv.result(&panic_abc);
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(r.bytes, (std::vector<uint8_t>{1, 0, 3, 0, 0, 0, 0, 0, 0, 0, 'a', 'b', 'c'}));
+  EXPECT_TRUE(r.panicked);
+  EXPECT_EQ(r.panic_text, "abc");
+  EXPECT_EQ(printed, "");
+  EXPECT_EQ(slot_state(), SlotState::Idle);
+  EXPECT_EQ(slot_bridge(), nullptr);
+}
+
+TEST(RunEntry, PanicWithoutTextGivesNoText) {
+  for (AttrExpansion expand : {&throw_int, &panic_without_text}) {
+    Invocation inv;
+    ::testing::internal::CaptureStderr();
+    const ResultRecord r = inv.result(expand);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(r.bytes, (std::vector<uint8_t>{1, 1}));
+    EXPECT_EQ(slot_state(), SlotState::Idle);
+  }
+}
+
+// --- the bridge's own panics --------------------------------------------
+
+TEST(Bridge, OperationOutsideAnInvocationPanicsAndIsPrinted) {
+  // Once an invocation has run, the installed hook is the one to print it.
+  Invocation inv;
+  inv.result(&empty_output);
+  for (int op = 0; op < 2; ++op) {
+    ::testing::internal::CaptureStderr();
+    std::optional<std::string> text;
+    try {
+      if (op == 0) {
+        host::ts_drop(inv.args);
+      } else {
+        call_site();
+      }
+    } catch (const Panic& p) {
+      text = p.text;
+    }
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(text, "procedural macro API is used outside of a procedural macro");
+    EXPECT_NE(printed.find("procedural macro API is used outside of a procedural macro"), std::string::npos)
+        << printed;
+    EXPECT_EQ(slot_state(), SlotState::Idle);
+  }
+  // Nothing reached the host.
+  EXPECT_EQ(inv.host.requests().size(), 2u);
+}
+
+struct NestedSeen {
+  std::optional<std::string> text;
+  SlotState after = SlotState::Idle;
+  bool same_bridge = false;
+  std::string printed;
+};
+NestedSeen g_nested;
+
+std::optional<StreamHandle> nested_operation(StreamHandle args, StreamHandle item) {
+  Bridge* before = slot_bridge();
+  const Bridge copy = *before;
+  ::testing::internal::CaptureStderr();
+  try {
+    with_bridge([&](Bridge&) { host::ts_drop(args); });
+  } catch (const Panic& p) {
+    g_nested.text = p.text;
+  }
+  g_nested.printed = ::testing::internal::GetCapturedStderr();
+  g_nested.after = slot_state();
+  const Bridge* now = slot_bridge();
+  g_nested.same_bridge = now == before && now->dispatch == copy.dispatch && now->env == copy.env &&
+                         now->globals.call_site == copy.globals.call_site &&
+                         now->buffer.data == copy.buffer.data && now->buffer.len == copy.buffer.len;
+  // The bridge still serves requests.
+  host::ts_drop(args);
+  return item;
+}
+
+TEST(Bridge, OperationInsideAnotherPanicsAndTheSlotIsReadyAgain) {
+  Invocation inv;
+  g_nested = {};
+  const ResultRecord r = inv.result(&nested_operation);
+  EXPECT_EQ(g_nested.text, "procedural macro API is used while it's already in use");
+  EXPECT_EQ(g_nested.after, SlotState::Ready);
+  EXPECT_TRUE(g_nested.same_bridge);
+  EXPECT_EQ(g_nested.printed, "");
+  EXPECT_EQ(r.stream, inv.item);
+  // Only the second drop reached the host.
+  EXPECT_EQ(inv.host.requests(), std::vector<HostMethod>{HostMethod::ts_drop});
+  EXPECT_EQ(inv.host.live_streams(), 1u);
+}
+
+std::optional<StreamHandle> nested_unhandled(StreamHandle args, StreamHandle) {
+  return with_bridge([&](Bridge&) { return host::ts_clone(args); });
+}
+
+TEST(Bridge, NestedOperationLeftUncaughtBecomesTheInvocationsPanic) {
+  Invocation inv;
+  ::testing::internal::CaptureStderr();
+  const ResultRecord r = inv.result(&nested_unhandled);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(r.panic_text, "procedural macro API is used while it's already in use");
+  EXPECT_EQ(slot_state(), SlotState::Idle);
+}
+
+// --- host failures --------------------------------------------------------
+
+TEST(Bridge, HostFailureComesBackAsThePanicTextUnprinted) {
+  Invocation inv;
+  inv.host.fail_next(HostMethod::ts_into_trees, "the host's own words");
+  ::testing::internal::CaptureStderr();
+  ResultRecord r = inv.result(&into_trees_of_item);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(r.panic_text, "the host's own words");
+  EXPECT_EQ(slot_state(), SlotState::Idle);
+
+  Invocation without_text;
+  without_text.host.fail_next(HostMethod::ts_into_trees, std::nullopt);
+  r = without_text.result(&into_trees_of_item);
+  EXPECT_EQ(r.bytes, (std::vector<uint8_t>{1, 1}));
+}
+
+TEST(Bridge, UseAfterFreeOfAHandleComesBackFromTheHost) {
+  Invocation inv;
+  const ResultRecord r = inv.result([](StreamHandle args, StreamHandle) -> std::optional<StreamHandle> {
+    host::ts_drop(args);
+    host::ts_drop(args);
+    return std::nullopt;
+  });
+  EXPECT_EQ(r.panic_text, "use-after-free in `proc_macro` handle");
+}
+
+// --- malformed input --------------------------------------------------------
+
+struct MalformedCase {
+  const char* name;
+  size_t keep_bytes;   // the input record cut to this length
+  int zero_field;      // -1, or the field (0..4) set to 0
+  const char* text;
+};
+
+TEST(RunEntry, MalformedInputGivesAPanicRecordAndNoCall) {
+  const MalformedCase cases[] = {
+      {"empty", 0, -1, "malformed message from the host: it ends too early"},
+      {"cut", 8, -1, "malformed message from the host: it ends too early"},
+      {"item_cut", 19, -1, "malformed message from the host: it ends too early"},
+      {"zero_call_site", 20, 1, "malformed message from the host: a zero span handle"},
+      {"zero_args", 20, 3, "malformed message from the host: a zero token stream handle"},
+      {"zero_item", 20, 4, "malformed message from the host: a zero token stream handle"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Invocation inv;
+    BridgeConfig config = inv.host.config(inv.args, inv.item);
+    config.input.len = c.keep_bytes;
+    if (c.zero_field >= 0) std::fill_n(config.input.data + 4 * c.zero_field, 4, 0);
+    const auto counts = testing::host_buffer_counts();
+    g_expansion_ran = false;
+    // Read before the bridge is entered, the record's panic meets an idle
+    // slot and is printed, as rustc's own client would print it.
+    ::testing::internal::CaptureStderr();
+    const Buffer out = run_attr_invocation(config, &note_run);
+    ::testing::internal::GetCapturedStderr();
+    // The panic came before the bridge: the record is in the input buffer.
+    EXPECT_TRUE(testing::is_host_buffer(out));
+    const ResultRecord r = take_result(out);
+    EXPECT_FALSE(g_expansion_ran);
+    EXPECT_EQ(r.panic_text, c.text);
+    EXPECT_EQ(slot_state(), SlotState::Idle);
+    EXPECT_EQ(testing::host_buffer_counts().released, counts.released + 1);
+    EXPECT_TRUE(inv.host.requests().empty());
+  }
+}
+
+// --- buffers ------------------------------------------------------------------
+
+std::optional<StreamHandle> many_requests(StreamHandle args, StreamHandle item) {
+  for (int i = 0; i < 50; ++i) host::ts_drop(host::ts_clone(item));
+  return rebuild_item(args, item);
+}
+
+std::optional<StreamHandle> fail_after_growth(StreamHandle args, StreamHandle item) {
+  many_requests(args, item);
+  panic("late");
+}
+
+TEST(RunEntry, TheInputBufferIsReleasedExactlyOnce) {
+  struct Case {
+    const char* name;
+    AttrExpansion expand;
+    bool host_buffer_returned;  // else the library's spare buffer
+  };
+  const Case cases[] = {
+      {"success", &echo_item, true},
+      {"empty", &empty_output, true},
+      {"many_requests", &many_requests, true},
+      {"panic", &panic_abc, false},
+      {"panic_after_growth", &fail_after_growth, false},
+      {"panic_before_any_request", &throw_int, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Invocation inv;
+    const auto before = testing::host_buffer_counts();
+    const Buffer out = inv.run(c.expand);
+    const auto during = testing::host_buffer_counts();
+    EXPECT_EQ(during.made, before.made + 1);
+    EXPECT_EQ(testing::is_host_buffer(out), c.host_buffer_returned);
+    // A panic's record goes into a library buffer: the input buffer has
+    // then been released with the bridge, once.
+    EXPECT_EQ(during.released, before.released + (c.host_buffer_returned ? 0 : 1));
+    take_result(out);
+    EXPECT_EQ(testing::host_buffer_counts().released, before.released + 1);
+  }
+}
+
+std::optional<StreamHandle> symbols_and_panic(StreamHandle args, StreamHandle item) {
+  for (const auto& t : host::ts_into_trees(item)) (void)t;
+  symbols::intern("left behind?");
+  host::ts_drop(args);
+  panic("the text of a panic, composed " + std::to_string(42));
+}
+
+TEST(RunEntry, NothingOfAnInvocationStaysAllocated) {
+  // Allocations still held after many invocations would show as growth of
+  // the heap in use; a fresh host each time frees the host's side.
+  auto run_many = [] {
+    for (int i = 0; i < 1000; ++i) {
+      Invocation inv;
+      take_result(inv.run(i % 2 ? &symbols_and_panic : &rebuild_item));
+    }
+  };
+  run_many();  // warms up every pool and cache first
+  const size_t before = mallinfo2().uordblks;
+  run_many();
+  const size_t after = mallinfo2().uordblks;
+  EXPECT_LT(after, before + 16 * 1024) << "heap in use grew from " << before << " to " << after;
+}
+
+// --- threads --------------------------------------------------------------------
+
+struct ThreadSeen {
+  Span call_site;
+  void* env = nullptr;
+  std::string arg_text;
+};
+std::barrier<>* g_both_inside = nullptr;
+thread_local ThreadSeen* t_seen = nullptr;
+
+std::optional<StreamHandle> meet_the_other_thread(StreamHandle args, StreamHandle item) {
+  const Symbol sym = std::get<Ident>(host::ts_into_trees(args)[0]).sym;
+  // Both invocations are running from here to the second barrier.
+  g_both_inside->arrive_and_wait();
+  t_seen->call_site = call_site();
+  t_seen->env = slot_bridge()->env;
+  t_seen->arg_text = symbols::text(sym);
+  g_both_inside->arrive_and_wait();
+  return item;
+}
+
+TEST(Bridge, TwoInvocationsOnTwoThreadsSeeOnlyTheirOwnBridge) {
+  // A FakeHost serves one thread; each invocation gets its own.
+  FakeHost hosts[2];
+  StreamHandle items[2];
+  BridgeConfig configs[2];
+  ThreadSeen seen[2];
+  ResultRecord results[2];
+  const char* names[2] = {"left", "right"};
+  for (int k = 0; k < 2; ++k) {
+    const StreamHandle args = hosts[k].add_stream(names[k]);
+    items[k] = hosts[k].add_stream("fn f() {}");
+    configs[k] = hosts[k].config(args, items[k]);
+  }
+  std::barrier<> both(2);
+  g_both_inside = &both;
+  std::vector<std::thread> threads;
+  for (int k = 0; k < 2; ++k) {
+    threads.emplace_back([&, k] {
+      t_seen = &seen[k];
+      results[k] = take_result(run_attr_invocation(configs[k], &meet_the_other_thread));
+    });
+  }
+  for (auto& t : threads) t.join();
+  g_both_inside = nullptr;
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(names[k]);
+    EXPECT_EQ(seen[k].call_site, hosts[k].globals().call_site);
+    EXPECT_EQ(seen[k].env, configs[k].env);
+    EXPECT_EQ(seen[k].arg_text, names[k]);
+    EXPECT_EQ(results[k].stream, items[k]);
+    EXPECT_EQ(hosts[k].live_streams(), 1u);
+  }
+  EXPECT_NE(seen[0].env, seen[1].env);
+  EXPECT_NE(seen[0].call_site, seen[1].call_site);
+}
+
+// --- the symbol store -----------------------------------------------------------
+
+struct SymbolSeen {
+  Symbol old_symbol, new_symbol;
+  std::string text_inside;
+  std::optional<std::string> old_refused;
+};
+SymbolSeen g_symbols;
+
+std::optional<StreamHandle> keep_a_symbol(StreamHandle args, StreamHandle item) {
+  g_symbols.old_symbol = std::get<Ident>(host::ts_into_trees(args)[0]).sym;
+  g_symbols.text_inside = symbols::text(g_symbols.old_symbol);
+  return item;
+}
+
+std::optional<StreamHandle> use_the_old_symbol(StreamHandle args, StreamHandle item) {
+  g_symbols.new_symbol = symbols::intern("fresh");
+  try {
+    symbols::text(g_symbols.old_symbol);
+  } catch (const Panic& p) {
+    g_symbols.old_refused = p.text;
+  }
+  host::ts_drop(args);
+  return item;
+}
+
+TEST(SymbolStore, NumbersFromAnEarlierInvocationAreRefused) {
+  g_symbols = {};
+  Invocation first;
+  first.result(&keep_a_symbol);
+  EXPECT_EQ(g_symbols.text_inside, "C_name");
+
+  ::testing::internal::CaptureStderr();
+  std::optional<std::string> refused_outside;
+  try {
+    symbols::text(g_symbols.old_symbol);
+  } catch (const Panic& p) {
+    refused_outside = p.text;
+  }
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(refused_outside, "use of a symbol from another invocation");
+
+  Invocation second;
+  const ResultRecord r = second.result(&use_the_old_symbol);
+  EXPECT_FALSE(r.panicked);
+  EXPECT_EQ(g_symbols.old_refused, "use of a symbol from another invocation");
+  // The numbering moved past every number given out before.
+  EXPECT_GT(g_symbols.new_symbol.id, g_symbols.old_symbol.id);
+}
+
+// --- the panic-output hook ------------------------------------------------------
+
+const char* g_panic_text = "";
+std::optional<StreamHandle> panic_with_g_text(StreamHandle, StreamHandle) { panic(g_panic_text); }
+
+// Runs in a fresh process, where no invocation ran before: two invocations
+// with opposite show-panics flags, then an operation outside any. Reports
+// on stderr which of the three panics were printed, and exits.
+[[noreturn]] void hook_child(bool first_flag) {
+  FakeHost host;
+  auto invoke = [&](bool flag, const char* text) {
+    g_panic_text = text;
+    take_result(run_attr_invocation(host.config(host.add_stream("a"), host.add_stream("b"), flag),
+                                    &panic_with_g_text));
+  };
+  ::testing::internal::CaptureStderr();
+  invoke(first_flag, "text-of-the-first-invocation");
+  invoke(!first_flag, "text-of-the-second-invocation");
+  try {
+    host::ts_drop(StreamHandle{1});
+  } catch (const Panic&) {
+  }
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  auto shown = [&](const char* s) { return printed.find(s) != std::string::npos ? 1 : 0; };
+  std::fprintf(stderr, "first=%d second=%d outside=%d\n", shown("text-of-the-first-invocation"),
+               shown("text-of-the-second-invocation"), shown("used outside of a procedural macro"));
+  std::fflush(stderr);
+  std::_Exit(0);
+}
+
+TEST(PanicHookDeathTest, OnlyTheFirstInvocationsFlagCounts) {
+  // Each statement runs in a newly started process, so its first
+  // invocation is the process's first.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(hook_child(true), ::testing::ExitedWithCode(0), "first=1 second=1 outside=1");
+  EXPECT_EXIT(hook_child(false), ::testing::ExitedWithCode(0), "first=0 second=0 outside=1");
+}
+
+}  // namespace
+}  // namespace tavrin
