@@ -43,6 +43,10 @@ Status parse_return_type(Cursor& c);
 // Optional `where` clause, up to (not including) the body.
 Status parse_where_clause(Cursor& c);
 
+// The optional ABI name after `extern`: a string literal, plain or as a
+// `$abi:literal` fragment. Another literal there is refused.
+Status parse_abi(Cursor& c);
+
 // A type, with `+ bounds` after it where it names a trait object.
 Status parse_type(Cursor& c);
 

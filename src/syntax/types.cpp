@@ -70,10 +70,7 @@ Status parse_fn_pointer_params(Cursor& inner) {
 //   ^
 Status parse_fn_pointer(Cursor& c) {
   if (!c.eat_word("unsafe")) c.eat_word("safe");
-  if (c.eat_word("extern") && c.literal()) {
-    if (!at_string_literal(c)) return c.expected(Message::expected_string_literal);
-    c.bump();
-  }
+  if (c.eat_word("extern")) TAVRIN_TRY(parse_abi(c));
   if (!c.eat_word("fn")) return c.expected_word("fn");
   TAVRIN_TRY(in_group(c, Delimiter::Parenthesis, parse_fn_pointer_params));
   if (c.eat_op("->")) return parse_type_no_bounds(c);
@@ -132,6 +129,16 @@ bool at_bare_bounds(const Cursor& c) {
 }
 
 }  // namespace
+
+Status parse_abi(Cursor& c) {
+  const Cursor at = look_inside(c);
+  if (!at.literal()) return Status::ok();
+  if (!at_string_literal(at)) return c.expected(Message::expected_string_literal);
+  return through_invisible(c, [](Cursor& inner) {
+    inner.bump();
+    return Status::ok();
+  });
+}
 
 bool at_type_start(const Cursor& from) {
   const Cursor c = look_inside(from);

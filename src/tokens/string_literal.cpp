@@ -50,7 +50,10 @@ std::string string_literal_body(std::string_view text) {
       case '\r': out += "\\r"; continue;
       default: break;
     }
-    if (unicode::is_grapheme_extend(c) || !unicode::is_printable(c)) {
+    // ASCII needs no table: only the controls (and DEL) are not printable.
+    const bool escaped = c < 0x80 ? (c < 0x20 || c == 0x7F)
+                                  : unicode::is_grapheme_extend(c) || !unicode::is_printable(c);
+    if (escaped) {
       append_hex_escape(out, c);
     } else {
       out.append(text.substr(start, i - start));

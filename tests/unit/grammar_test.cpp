@@ -201,6 +201,9 @@ const Accepted kAccepted[] = {
     {kGenerics, "<T: Tr<Vec<Vec<u8>>>>"},
     {kGenerics, "<T: $(Clone), U: $(Clone) + Send, V: Tr<$(u8)>>"},
     {kGenerics, "<r#T: r#Tr>"},
+    // Lifetimes as `$l:lifetime` fragments, which come wrapped.
+    {kGenerics, "<$('a), $('b): $('a) + 'c, T: $('a) + Send>"},
+    {kGenerics, "<F: for<$('a)> Fn(&$('a) u8)>"},
 
     // Parameters: receivers.
     {kParams, ""},
@@ -250,6 +253,8 @@ const Accepted kAccepted[] = {
     {kParams, "$(x): u8, x: $(u8), $((a, b)): $((u8, u8))"},
     {kParams, "$(Some(x)): Option<u8>, $(S { a }): S, $(1)..=$(5): u8"},
     {kParams, "x: $() u8"},
+    {kParams, "&$('a) mut self, x: &$('a) u8, y: Foo<$('a), u8>"},
+    {kParams, "f: extern $(\"C\") fn()"},
 
     // Return types.
     {kReturn, ""},
@@ -264,6 +269,7 @@ const Accepted kAccepted[] = {
     {kReturn, "-> Box<dyn Fn(u8) -> u8 + Send + 'static>"},
     {kReturn, "-> $(Vec<u8>)"},
     {kReturn, "-> $($(u8))"},
+    {kReturn, "-> Box<dyn Send + $('a)> + use<$('a)>"},
 
     // Where clauses.
     {kWhere, ""},
@@ -278,6 +284,7 @@ const Accepted kAccepted[] = {
     {kWhere, "where T: Clone, 'a: 'b, for<'a> F: Fn(&'a u8), Vec<T>: Debug, <T as Tr>::X: Copy,"},
     {kWhere, "where Self: Sized, [T; 3]: Tr, (): Tr, &'a T: Tr, T::Item: Tr, for<'a> &'a T: Tr"},
     {kWhere, "where $(T): Clone, T: $(Clone), $(Vec<T>): $(Tr) + Send"},
+    {kWhere, "where u8: $('a), $('a): $('b) + 'c"},
 
     // Types: paths.
     {kType, "u8"},
@@ -558,6 +565,8 @@ const Refused kRefused[] = {
     {kType, "fn() ->", kEnd, "unexpected end of input, expected type"},
     {kType, "unsafe u8", "       ^^", "expected `fn`"},
     {kType, "extern 1 fn()", "       ^", "expected string literal"},
+    {kType, "extern $(1) fn()", "       ^", "expected string literal"},
+    {kType, "&$('a 'b) u8", "      ^^", "unexpected token"},
     {kType, "for<'a> unsafe", kEnd, "unexpected end of input, expected `fn`"},
     {kType, "*u8", " ^^", "expected `mut` or `const`"},
     {kType, "&", kEnd, "unexpected end of input, expected type"},
