@@ -3,12 +3,14 @@
 // The feature is unstable, so this case is compiled with the compiler's bootstrap switch.
 //@ unstable-features
 #![feature(c_variadic)]
-#![allow(unused_variables)]
+#![allow(unused_variables, unused_mut)]
 use tavrin_macros::corresponds;
 
 #[corresponds(Pool_printf)]
 pub unsafe extern "C" fn pool_printf(format: *const u8, mut args: ...) -> i32 {
-    args.arg::<i32>()
+    // The body stays clear of the variadic list's methods, which change
+    // between nightly compilers.
+    0
 }
 
 #[corresponds(Pool_log)]
