@@ -23,13 +23,11 @@ Status parse_const_arg(Cursor& c) {
     c.bump();
     return Status::ok();
   }
-  if (c.literal() || c.at_word("true") || c.at_word("false")) {
+  if (eat_any_literal(c)) return Status::ok();
+  // `-1`, or `-$x` for a `$x:literal`.
+  if (c.at_punct('-') && at_any_literal(c, 1)) {
     c.bump();
-    return Status::ok();
-  }
-  if (c.at_punct('-') && c.literal(1)) {
-    c.bump();
-    c.bump();
+    eat_any_literal(c);
     return Status::ok();
   }
   if (at_path_start(c)) return parse_path(c, PathStyle::Expression);

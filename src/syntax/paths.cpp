@@ -78,10 +78,28 @@ Status parse_plain_path(Cursor& c, PathStyle style) {
   return Status::ok();
 }
 
-// A const argument that no type could be: `{ N + 1 }`, `3`, `-1`, `true`.
+// A const argument that no type could be: `{ N + 1 }`, `3`, `-1`, `true`,
+// a `$x:literal` fragment.
 bool at_unambiguous_const_arg(const Cursor& c) {
-  return c.at_group(Delimiter::Brace) || c.literal() || c.at_punct('-') || c.at_word("true") ||
-         c.at_word("false");
+  return c.at_group(Delimiter::Brace) || at_any_literal(c) || c.at_punct('-');
+}
+
+// A `$t:ty`, or an `$e:expr` that rustc already read as an expression,
+// where a type or a const argument may stand. A type is taken only if it
+// fills the group; `+ bounds` may follow it, as after any type.
+//   Foo<$t>   Foo<$e>   Tr<Item = $e>
+//       ^         ^               ^
+Status parse_type_or_const_fragment(Cursor& c) {
+  Cursor ahead = c;
+  const bool whole_type =
+      !through_invisible(ahead, parse_type).failed() && (c.leftover() || !ahead.leftover());
+  if (!whole_type) {
+    c.bump();
+    return Status::ok();
+  }
+  c = ahead;
+  if (c.eat_punct('+')) return parse_bounds(c);
+  return Status::ok();
 }
 
 // `Item = T`, `Item: Bound`, `Item<'a> = T`, `method(): Send`: an
@@ -106,6 +124,7 @@ Status parse_constraint(Cursor& c) {
   if (c.at_group(Delimiter::Parenthesis)) c.bump();
   if (c.eat_punct('=')) {
     if (at_unambiguous_const_arg(c)) return parse_const_arg(c);
+    if (c.at_group(Delimiter::None)) return parse_type_or_const_fragment(c);
     return parse_type(c);
   }
   c.bump();
@@ -122,19 +141,7 @@ Status parse_generic_arg(Cursor& c) {
   }
   if (at_unambiguous_const_arg(c)) return parse_const_arg(c);
   if (at_constraint(c)) return parse_constraint(c);
-  if (c.at_group(Delimiter::None)) {
-    // A `$t:ty`, or an `$e:expr` that rustc already read as an expression.
-    // A type is taken only if it fills the group.
-    Cursor ahead = c;
-    const bool whole_type = !through_invisible(ahead, parse_type).failed() &&
-                            (c.leftover() || !ahead.leftover());
-    if (whole_type) {
-      c = ahead;
-    } else {
-      c.bump();
-    }
-    return Status::ok();
-  }
+  if (c.at_group(Delimiter::None)) return parse_type_or_const_fragment(c);
   if (!at_type_start(c)) return c.expected(Message::expected_generic_argument);
   return parse_type(c);
 }

@@ -107,14 +107,14 @@ bool at_plain_binding(const Cursor& c) {
   return !(c.at_punct('!', 1) && c.group(2));
 }
 
-// `3`, `-3`, `'a'`, `true`, `b"x"`.
+// `3`, `-3`, `'a'`, `true`, `b"x"`; `$x` and `-$x` for a `$x:literal`.
 bool at_literal_pattern(const Cursor& c) {
-  return c.literal() || (c.at_punct('-') && c.literal(1)) || c.at_word("true") || c.at_word("false");
+  return at_any_literal(c) || (c.at_punct('-') && at_any_literal(c, 1));
 }
 
 void bump_literal_pattern(Cursor& c) {
   c.eat_punct('-');
-  c.bump();
+  eat_any_literal(c);
 }
 
 // The end of a range: a literal, a path, or a fragment's invisible group.
@@ -165,6 +165,11 @@ Status parse_pattern_without_range(Cursor& c) {
   if (c.at_group(Delimiter::None)) {
     // A fragment that cannot be a pattern is refused where it stands.
     if (!at_pattern_start(c)) return c.expected(Message::expected_pattern);
+    // A `$p:path` fragment that a struct or tuple struct pattern goes on
+    // after: `$p { a }`, `$p(x)`.
+    if ((c.at_group(Delimiter::Brace, 1) || c.at_group(Delimiter::Parenthesis, 1)) && at_path_start(c)) {
+      return parse_path_pattern(c);
+    }
     return through_invisible(c, parse_pattern);
   }
   if (c.eat_word("_")) return Status::ok();

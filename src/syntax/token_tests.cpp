@@ -69,6 +69,38 @@ bool eat_any_lifetime(Cursor& c) {
   return !stepped.failed();
 }
 
+namespace {
+
+bool at_plain_literal(const Cursor& c, size_t ahead = 0) {
+  return c.literal(ahead) || c.at_word("true", ahead) || c.at_word("false", ahead);
+}
+
+}  // namespace
+
+bool at_any_literal(const Cursor& c, size_t ahead) {
+  if (at_plain_literal(c, ahead)) return true;
+  if (!c.at_group(Delimiter::None, ahead)) return false;
+  Cursor group = c;
+  for (size_t i = 0; i < ahead; ++i) group.bump();
+  const Cursor inside = look_inside(group);
+  return at_plain_literal(inside) || (inside.at_punct('-') && at_plain_literal(inside, 1));
+}
+
+bool eat_any_literal(Cursor& c) {
+  if (at_plain_literal(c)) {
+    c.bump();
+    return true;
+  }
+  if (!at_any_literal(c)) return false;
+  // Anything after the literal inside the group is left over there.
+  const Status stepped = through_invisible(c, [](Cursor& inner) {
+    inner.eat_punct('-');
+    inner.bump();
+    return Status::ok();
+  });
+  return !stepped.failed();
+}
+
 bool at_string_literal(const Cursor& c) {
   const Literal* l = c.literal();
   return l && (l->kind == LitKind::Str || l->kind == LitKind::StrRaw);

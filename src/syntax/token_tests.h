@@ -32,6 +32,12 @@ bool at_dot_dot(const Cursor& c);
 bool at_any_lifetime(const Cursor& c);
 bool eat_any_lifetime(Cursor& c);
 
+// A literal (`true` and `false` among them) at `ahead`, plain or as a
+// `$x:literal` fragment, whose invisible group may hold a negated one
+// (`-1`).
+bool at_any_literal(const Cursor& c, size_t ahead = 0);
+bool eat_any_literal(Cursor& c);
+
 // A string literal, as an ABI name stands (`"C"`, `r"C"`).
 bool at_string_literal(const Cursor& c);
 

@@ -120,11 +120,14 @@ bool at_dyn_type(const Cursor& c) {
 }
 
 // A trait object of older code that begins with something no path does:
-// `?Sized`, `'a + Trait`, `use<'a>`. rustc's parser takes these, and
-// refuses most of them later.
+// `?Sized`, `'a + Trait` (the lifetime perhaps a fragment), `use<'a>`.
+// rustc's parser takes these, and refuses most of them later.
 bool at_bare_bounds(const Cursor& c) {
   if (c.at_punct('?')) return true;
-  if (c.at_lifetime()) return c.at_punct('+', 2);
+  if (at_any_lifetime(c)) {
+    Cursor after = c;
+    return eat_any_lifetime(after) && after.at_punct('+');
+  }
   return c.at_word("use") && c.at_punct('<', 1);
 }
 
@@ -141,6 +144,8 @@ Status parse_abi(Cursor& c) {
 }
 
 bool at_type_start(const Cursor& from) {
+  // A `$l:lifetime` fragment begins bounds only with the `+` after it.
+  if (at_bare_bounds(from)) return true;
   const Cursor c = look_inside(from);
   if (at_bare_bounds(c)) return true;
   if (c.at_group(Delimiter::Parenthesis) || c.at_group(Delimiter::Bracket)) return true;
@@ -151,6 +156,7 @@ bool at_type_start(const Cursor& from) {
 }
 
 Status parse_type_no_bounds(Cursor& c) {
+  if (at_bare_bounds(c)) return parse_bounds(c);
   if (c.at_group(Delimiter::None)) {
     // A fragment that cannot be a type is refused where it stands, at its
     // opening delimiter, as the position rule has it.
@@ -169,7 +175,6 @@ Status parse_type_no_bounds(Cursor& c) {
     c.bump();
     return parse_bounds(c);
   }
-  if (at_bare_bounds(c)) return parse_bounds(c);
   if (at_path_start(c)) return parse_path_type(c);
   return c.expected(Message::expected_type);
 }

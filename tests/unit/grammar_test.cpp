@@ -204,6 +204,9 @@ const Accepted kAccepted[] = {
     // Lifetimes as `$l:lifetime` fragments, which come wrapped.
     {kGenerics, "<$('a), $('b): $('a) + 'c, T: $('a) + Send>"},
     {kGenerics, "<F: for<$('a)> Fn(&$('a) u8)>"},
+    {kGenerics, "<'a: $('b) + $('c), T: Tr<$('a)> + $('a)>"},
+    // Const defaults as `$x:literal` fragments, which may hold a negation.
+    {kGenerics, "<const N: i32 = $(3), const M: i32 = -$(1), const O: i32 = $(-1), const B: bool = $(true)>"},
 
     // Parameters: receivers.
     {kParams, ""},
@@ -252,8 +255,13 @@ const Accepted kAccepted[] = {
     // Fragments.
     {kParams, "$(x): u8, x: $(u8), $((a, b)): $((u8, u8))"},
     {kParams, "$(Some(x)): Option<u8>, $(S { a }): S, $(1)..=$(5): u8"},
+    {kParams, "$(Some)(x): Option<u8>, $(a::S) { a }: S, $(a::S)..=$(a::T): u8"},
     {kParams, "x: $() u8"},
     {kParams, "&$('a) mut self, x: &$('a) u8, y: Foo<$('a), u8>"},
+    {kParams, "&$('a) self, x: &$($('a)) mut u8"},
+    // Literal patterns and range ends as `$x:literal` fragments.
+    {kParams, "-$(1): i8, $(-1): i8, $(true): bool, $(\"s\"): &str"},
+    {kParams, "-$(5)..=$(-1): i8, $(-5)..=-$(1): i8, ..=-$(5): i8, 1..=$(5): u8, $(1)..: u8"},
     {kParams, "f: extern $(\"C\") fn()"},
 
     // Return types.
@@ -270,6 +278,7 @@ const Accepted kAccepted[] = {
     {kReturn, "-> $(Vec<u8>)"},
     {kReturn, "-> $($(u8))"},
     {kReturn, "-> Box<dyn Send + $('a)> + use<$('a)>"},
+    {kReturn, "-> impl Sized + use<$('a), T>"},
 
     // Where clauses.
     {kWhere, ""},
@@ -285,6 +294,7 @@ const Accepted kAccepted[] = {
     {kWhere, "where Self: Sized, [T; 3]: Tr, (): Tr, &'a T: Tr, T::Item: Tr, for<'a> &'a T: Tr"},
     {kWhere, "where $(T): Clone, T: $(Clone), $(Vec<T>): $(Tr) + Send"},
     {kWhere, "where u8: $('a), $('a): $('b) + 'c"},
+    {kWhere, "where for<$('a)> F: Fn(&$('a) u8), T: Tr<$('a)> + $('a), for<$('a)> &$('a) T: Tr"},
 
     // Types: paths.
     {kType, "u8"},
@@ -396,9 +406,33 @@ const Accepted kAccepted[] = {
     {kType, "[$(u8); $(N)]"},
     {kType, "impl $(Tr)"},
     {kType, "dyn $(Tr) + Send"},
+    // An `$e:expr` fragment: the leftover that the look-ahead for a type
+    // met inside it is dropped with the look-ahead.
     {kType, "Foo<$(N + 1)>"},
     {kType, "Foo<$({ N })>"},
     {kType, "$(Tr) + Send"},
+    {kType, "Box<$(Tr) + Send>"},
+    // `$l:lifetime` fragments.
+    {kType, "&$('a) T"},
+    {kType, "&$('a) mut &$('b) T"},
+    {kType, "for<$('a)> fn(&$('a) u8) -> &$('a) u8"},
+    {kType, "dyn Tr + $('a)"},
+    {kType, "dyn $('a) + Tr"},
+    {kType, "impl Tr + $('a)"},
+    {kType, "Box<$('a) + Tr>"},
+    {kType, "&($('a) + Tr)"},
+    {kType, "$('a) + Tr"},
+    // `$x:literal` fragments as const arguments, and as an ABI name.
+    {kType, "Foo<$(3), -$(1), $(-1), $(true), $('c')>"},
+    {kType, "Tr<Item = $(3)>"},
+    {kType, "Tr<Item = -$(1)>"},
+    {kType, "[u8; $(3)]"},
+    {kType, "unsafe extern $(\"C\") fn(u8, ...)"},
+    // An `$e:expr`, a `$b:block` or a `$t:ty` after an associated item's `=`.
+    {kType, "Tr<Item = $(N + 1)>"},
+    {kType, "Tr<Item = $({ N })>"},
+    {kType, "Tr<Item = $(u8)>"},
+    {kType, "Tr<Item = $(Vec<u8>)>"},
 
     // Patterns, or-patterns included.
     {kPattern, "x"},
@@ -417,6 +451,8 @@ const Accepted kAccepted[] = {
     {kPattern, "crate::A | ::A | <T>::C | <T as Tr>::C"},
     {kPattern, "$(Some(x)) | $(None)"},
     {kPattern, "$(A | B)"},
+    {kPattern, "$(1) | -$(2) | $(-3) | $(true)"},
+    {kPattern, "-$(1)..=-$(1) | $(b'a')..=$(b'z')"},
 
     // What rustc's parser takes and refuses only in a later pass (so not at
     // all in code that a `cfg` removes after this expansion).
@@ -461,6 +497,9 @@ const Accepted kAccepted[] = {
     {kSignature, "() where T: Tr, $({})"},
     {kSignature, "() -> impl Tr $({})"},
     {kSignature, "() -> Vec<u8> $() {}"},
+    // Signatures whose lifetimes are `$l:lifetime` fragments.
+    {kSignature, "<$('a)>(x: &$('a) u8) -> &$('a) u8 { x }"},
+    {kSignature, "<'a, T: $('a)>(x: T) -> Box<dyn Send + $('a)> where u8: $('a), T: Send { Box::new(x) }"},
 };
 
 TEST(Grammar, AcceptsValidFragments) {
@@ -518,6 +557,8 @@ const Refused kRefused[] = {
     {kGenerics, "<T: Fn(u8 u16)>", "          ^^^", "unexpected token"},
     {kGenerics, "<T: use<,>>", "        ^", "expected generic argument"},
     {kGenerics, "<T: use<'a 'b>>", "           ^^", "expected `,` or `>`"},
+    {kGenerics, "<const N: i8 = -$(1 2)>", "                    ^", "unexpected token"},
+    {kGenerics, "<$(T)>", " ^", "expected generic parameter"},
 
     // Parameters.
     {kParams, "x y", "  ^", "expected `:`"},
@@ -538,6 +579,9 @@ const Refused kRefused[] = {
     {kParams, "x: $(struct)", "   ^", "expected type"},
     {kParams, "x: $()", "   ^", "expected type"},
     {kParams, "x: $(u8 u16)", "        ^^^", "unexpected token"},
+    {kParams, "&$('a 'b) self", "      ^^", "unexpected token"},
+    {kParams, "x: $('a)", "   ^", "expected type"},
+    {kParams, "-$(x): i8", "^", "expected pattern"},
 
     // Return types.
     {kReturn, "->", kEnd, "unexpected end of input, expected type"},
@@ -567,6 +611,8 @@ const Refused kRefused[] = {
     {kType, "extern 1 fn()", "       ^", "expected string literal"},
     {kType, "extern $(1) fn()", "       ^", "expected string literal"},
     {kType, "&$('a 'b) u8", "      ^^", "unexpected token"},
+    {kType, "$('a)", "^", "expected type"},
+    {kType, "Foo<-$(x)>", "    ^", "expected expression"},
     {kType, "for<'a> unsafe", kEnd, "unexpected end of input, expected `fn`"},
     {kType, "*u8", " ^^", "expected `mut` or `const`"},
     {kType, "&", kEnd, "unexpected end of input, expected type"},
@@ -606,6 +652,8 @@ const Refused kRefused[] = {
     {kPattern, "[a b]", "   ^", "unexpected token"},
     {kPattern, "A::", kEnd, "unexpected end of input, expected identifier"},
     {kPattern, "$()", "^", "expected pattern"},
+    {kPattern, "-$(1 2)", "     ^", "unexpected token"},
+    {kPattern, "1..=-$(x)", "    ^", "expected path"},
 
     // Signatures: a token left inside the parameter list, a missing group.
     {kSignature, "(x: u8 y) {}", "       ^", "unexpected token"},
