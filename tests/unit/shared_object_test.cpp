@@ -1,0 +1,89 @@
+// The built shared object as rustc sees it: loaded with dlopen, its
+// declarations table read by its exported name, its run entry driven by the
+// fake host.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "bridge/symbol_store.h"
+#include "fake_host.h"
+#include "rustc/declaration_symbols.h"
+
+namespace tavrin {
+namespace {
+
+// The host's view of the table: a slice of 56-byte entries.
+struct Entry {
+  uint32_t kind;
+  uint32_t padding;
+  const char* name;
+  size_t name_len;
+  uint32_t* counters;
+  Buffer (*run)(BridgeConfig);
+  uint64_t unused[2];
+};
+struct Decls {
+  const Entry* entries;
+  size_t count;
+};
+
+class SharedObject : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    handle_ = dlopen(TAVRIN_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle_, nullptr) << dlerror();
+    decls_ = static_cast<const Decls*>(dlsym(handle_, TAVRIN_DECLS_SYMBOL));
+    ASSERT_NE(decls_, nullptr) << dlerror();
+  }
+  void TearDown() override {
+    if (handle_) dlclose(handle_);
+  }
+  void* handle_ = nullptr;
+  const Decls* decls_ = nullptr;
+};
+
+TEST_F(SharedObject, DeclaresOneAttributeMacroNamedCorresponds) {
+  ASSERT_EQ(decls_->count, 1u);
+  const Entry& e = decls_->entries[0];
+  EXPECT_EQ(e.kind, 1u);
+  EXPECT_EQ(e.padding, 0u);
+  EXPECT_EQ(std::string(e.name, e.name_len), "corresponds");
+  EXPECT_EQ(e.unused[0], 0u);
+  EXPECT_EQ(e.unused[1], 0u);
+  ASSERT_NE(e.run, nullptr);
+  // The counters record: two writable u32 counters starting at 1 (the host
+  // adds to them before every invocation, so only check they are at least 1
+  // and can be written).
+  ASSERT_NE(e.counters, nullptr);
+  EXPECT_GE(e.counters[0], 1u);
+  EXPECT_GE(e.counters[1], 1u);
+  e.counters[0] += 1;
+}
+
+TEST_F(SharedObject, ItsRunEntryExpandsThroughTheHost) {
+  testing::FakeHost host;
+  const StreamHandle args = host.add_stream("Pool_create");
+  const StreamHandle item = host.add_stream("pub fn create() {}");
+  const auto result = testing::take_result(decls_->entries[0].run(host.config(args, item)));
+  ASSERT_FALSE(result.panicked) << result.panic_text.value_or("");
+  ASSERT_TRUE(result.stream);
+  // The fake host prints new tokens (which have no source text between them)
+  // with a space between trees.
+  EXPECT_EQ(host.to_string(*result.stream),
+            "#[doc = \"\"] #[doc = \"This corresponds to [`Pool_create`](https://www.tavrin.org/docs/manmaster/"
+            "man3/Pool_create.html).\"] #[doc (alias = \"Pool_create\")] pub fn create() {}");
+}
+
+TEST_F(SharedObject, ItsRunEntryReportsAMalformedItemAsACompileError) {
+  testing::FakeHost host;
+  const StreamHandle args = host.add_stream("x");
+  const StreamHandle item = host.add_stream("struct S;");
+  const auto result = testing::take_result(decls_->entries[0].run(host.config(args, item)));
+  ASSERT_TRUE(result.stream);
+  EXPECT_EQ(host.to_string(*result.stream), ":: core :: compile_error ! { \"expected `fn`\" }");
+}
+
+}  // namespace
+}  // namespace tavrin
