@@ -13,14 +13,16 @@ using syntax::Status;
 
 namespace {
 
-// `const`, `async`, `unsafe`, `extern "ABI"`: each optional, at most once,
-// in this order.
+// `const`, `async`, `unsafe` (or `safe`), `extern "ABI"`: each optional, at
+// most once, in this order.
 //   pub const unsafe extern "C" fn f() {}
 //       ^
 Status parse_qualifiers(Cursor& c) {
   c.eat_word("const");
   c.eat_word("async");
-  c.eat_word("unsafe");
+  // In an `unsafe extern` block an item may be marked `safe` instead; the
+  // word is only a qualifier where a keyword follows it.
+  if (!c.eat_word("unsafe") && c.at_word("safe") && c.at_any_ident(1)) c.bump();
   // The ABI may be a `$abi:literal` fragment, which comes wrapped in an
   // invisible group.
   if (c.eat_word("extern") && syntax::at_string_literal(syntax::look_inside(c))) {

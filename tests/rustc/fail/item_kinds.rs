@@ -189,4 +189,14 @@ mod without_body {
         fn pool_foreign(x: i32) -> i32;
 //                                    ^ ERROR expected curly braces
     }
+
+    unsafe extern "C" {
+        #[corresponds(Pool_safe)]
+        pub safe fn pool_safe(x: i32) -> i32;
+//                                          ^ ERROR expected curly braces
+
+        #[corresponds(Pool_safe_static)]
+        safe static POOL_SAFE: u8;
+//           ^^^^^^ ERROR expected `fn`
+    }
 }
