@@ -1,5 +1,6 @@
 // Generic parameters, bounds and where clauses.
 #include "syntax/grammar.h"
+#include "syntax/nesting_limit.h"
 #include "syntax/token_tests.h"
 
 namespace tavrin::syntax {
@@ -148,6 +149,8 @@ bool at_bound_start(const Cursor& from) {
 }
 
 Status parse_bounds(Cursor& c) {
+  const NestingGuard nesting;
+  if (nesting.too_deep()) return too_deeply_nested(c);
   while (at_bound_start(c)) {
     TAVRIN_TRY(parse_bound(c));
     if (!c.eat_punct('+')) break;

@@ -102,6 +102,22 @@ Status parse_type_or_const_fragment(Cursor& c) {
   return Status::ok();
 }
 
+// From a `<`, past its matching `>` (an arrow's `>` does not count); false
+// when the level ends first.
+bool skip_angle_brackets(Cursor& c) {
+  int depth = 0;
+  while (!c.at_end()) {
+    if (c.eat_op("->")) continue;
+    if (c.at_punct('<')) ++depth;
+    if (c.at_punct('>') && --depth == 0) {
+      c.bump();
+      return true;
+    }
+    c.bump();
+  }
+  return false;
+}
+
 // `Item = T`, `Item: Bound`, `Item<'a> = T`, `method(): Send`: an
 // associated-item constraint begins here (a name, its own arguments or
 // parentheses, then `=` or a lone `:`).
@@ -109,7 +125,10 @@ bool at_constraint(const Cursor& c) {
   if (!at_name(c)) return false;
   Cursor ahead = c;
   ahead.bump();
-  if (ahead.at_punct('<') && parse_generic_args(ahead).failed()) return false;
+  // The name's own arguments are stepped over by counting angle brackets,
+  // not parsed: parsing them here and again as a type would double the
+  // work at every level of `Vec<Vec<...>>`.
+  if (ahead.at_punct('<') && !skip_angle_brackets(ahead)) return false;
   if (ahead.at_group(Delimiter::Parenthesis)) ahead.bump();
   return ahead.at_punct('=') || at_single_colon(ahead);
 }

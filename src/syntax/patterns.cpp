@@ -1,6 +1,7 @@
 // Patterns, as function parameters take them: bindings, wildcards, rest,
 // tuples, structs, slices, references, literals, ranges, paths, macros.
 #include "syntax/grammar.h"
+#include "syntax/nesting_limit.h"
 #include "syntax/token_tests.h"
 
 namespace tavrin::syntax {
@@ -162,6 +163,8 @@ bool at_pattern_start(const Cursor& from) {
 
 // Every pattern form but a range around it.
 Status parse_pattern_without_range(Cursor& c) {
+  const NestingGuard nesting;
+  if (nesting.too_deep()) return too_deeply_nested(c);
   if (c.at_group(Delimiter::None)) {
     // A fragment that cannot be a pattern is refused where it stands.
     if (!at_pattern_start(c)) return c.expected(Message::expected_pattern);

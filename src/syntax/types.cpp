@@ -1,6 +1,7 @@
 // Types: paths, references, pointers, slices, arrays, tuples, function
 // pointers, `impl` and `dyn` bounds, `!`, `_`, macros in type position.
 #include "syntax/grammar.h"
+#include "syntax/nesting_limit.h"
 #include "syntax/token_tests.h"
 
 namespace tavrin::syntax {
@@ -156,6 +157,8 @@ bool at_type_start(const Cursor& from) {
 }
 
 Status parse_type_no_bounds(Cursor& c) {
+  const NestingGuard nesting;
+  if (nesting.too_deep()) return too_deeply_nested(c);
   if (at_bare_bounds(c)) return parse_bounds(c);
   if (c.at_group(Delimiter::None)) {
     // A fragment that cannot be a type is refused where it stands, at its

@@ -300,3 +300,35 @@ TEST(CompileError, FallsBackToTheCallSiteOnAnotherThread) {
 
 }  // namespace
 }  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+// A signature nested without end gets a message, not a stack overflow in
+// the compiler; real depths still parse.
+TEST(Corresponds, RefusesASignatureNestedBeyondTheLimit) {
+  auto nested = [](int depth, std::string_view open, std::string_view close) {
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += open;
+    s += "u8";
+    for (int i = 0; i < depth; ++i) s += close;
+    return s;
+  };
+  struct Case {
+    std::string type;
+    bool refused;
+  };
+  for (const Case& c : {Case{nested(100, "&", ""), false}, Case{nested(100, "(", ",)"), false},
+                        Case{nested(100000, "& ", ""), true}, Case{nested(5000, "(", ",)"), true},
+                        Case{nested(5000, "Vec<", ">"), true}}) {
+    FakeHost host;
+    const Expansion e = expand(host, "x", "fn f(x: " + c.type + ") {}");
+    ASSERT_FALSE(e.result.panicked) << e.result.panic_text.value_or("");
+    const auto lines = flatten(host, e.trees);
+    const bool refused = lines.size() == 9 && lines[8].find("signature nested too deeply") != std::string::npos;
+    EXPECT_EQ(refused, c.refused) << c.type.substr(0, 20) << " " << (lines.size() > 8 ? lines[8] : "");
+  }
+}
+
+}  // namespace
+}  // namespace tavrin
