@@ -4,7 +4,6 @@
 
 #include "diagnostics/identifier_parse.h"
 #include "syntax/grammar.h"
-#include "syntax/token_tests.h"
 
 namespace tavrin::diagnostics {
 
@@ -23,14 +22,7 @@ Status parse_qualifiers(Cursor& c) {
   // In an `unsafe extern` block an item may be marked `safe` instead; the
   // word is only a qualifier where a keyword follows it.
   if (!c.eat_word("unsafe") && c.at_word("safe") && c.at_any_ident(1)) c.bump();
-  // The ABI may be a `$abi:literal` fragment, which comes wrapped in an
-  // invisible group.
-  if (c.eat_word("extern") && syntax::at_string_literal(syntax::look_inside(c))) {
-    return syntax::through_invisible(c, [](Cursor& inner) {
-      inner.bump();
-      return Status::ok();
-    });
-  }
+  if (c.eat_word("extern")) return syntax::parse_abi(c);
   return Status::ok();
 }
 

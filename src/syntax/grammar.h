@@ -52,6 +52,9 @@ Status parse_type(Cursor& c);
 
 // --- Productions the steps share -----------------------------------------
 
+// Types separated by commas, a trailing one allowed, filling a group: a
+// tuple type's or a `Fn(A, B)` path's parentheses.
+Status parse_type_list(Cursor& inner);
 // A type without a `+` after it: the operand of `&`, `*const`, `[...]`.
 Status parse_type_no_bounds(Cursor& c);
 // Whether a type can begin here (looking into invisible groups).

@@ -11,10 +11,7 @@ namespace {
 //        ^
 Status parse_parenthesized_args(Cursor& c) {
   Cursor inner = c.enter();
-  while (!inner.at_end()) {
-    TAVRIN_TRY(parse_type(inner));
-    if (!inner.eat_punct(',')) break;
-  }
+  TAVRIN_TRY(parse_type_list(inner));
   c.leave(inner);
   if (c.eat_op("->")) return parse_type_no_bounds(c);
   return Status::ok();

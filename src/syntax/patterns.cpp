@@ -76,13 +76,7 @@ Status parse_path_pattern(Cursor& c) {
   TAVRIN_TRY(parse_path(c, PathStyle::Expression));
   if (c.at_group(Delimiter::Brace)) return parse_struct_fields(c);
   if (c.at_group(Delimiter::Parenthesis)) return parse_group_of_patterns(c);
-  if (c.at_punct('!')) {
-    const Group* g = c.group(1);
-    if (g && g->delimiter != Delimiter::None) {
-      c.bump();
-      c.bump();
-    }
-  }
+  eat_macro_call_arguments(c);
   return Status::ok();
 }
 

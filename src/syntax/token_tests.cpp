@@ -112,6 +112,13 @@ Cursor look_inside(const Cursor& c) {
   return probe;
 }
 
+void eat_macro_call_arguments(Cursor& c) {
+  const Group* g = c.group(1);
+  if (!c.at_punct('!') || !g || g->delimiter == Delimiter::None) return;
+  c.bump();
+  c.bump();
+}
+
 void skip_to_end(Cursor& c) {
   while (!c.at_end()) c.bump();
 }

@@ -46,6 +46,10 @@ bool at_string_literal(const Cursor& c);
 // is for looking only; the grammar goes on from `c`.
 Cursor look_inside(const Cursor& c);
 
+// After a path, `!` and a visible group make a macro invocation (in type or
+// pattern position): steps over both when they stand here.
+void eat_macro_call_arguments(Cursor& c);
+
 // Steps to the end of the cursor's level.
 void skip_to_end(Cursor& c);
 

@@ -13,10 +13,7 @@ namespace {
 //      ^
 Status parse_parenthesized_type(Cursor& c) {
   Cursor inner = c.enter();
-  while (!inner.at_end()) {
-    TAVRIN_TRY(parse_type(inner));
-    if (!inner.eat_punct(',')) break;
-  }
+  TAVRIN_TRY(parse_type_list(inner));
   c.leave(inner);
   return Status::ok();
 }
@@ -102,13 +99,7 @@ Status parse_for_type(Cursor& c) {
 //      ^
 Status parse_path_type(Cursor& c) {
   TAVRIN_TRY(parse_path(c, PathStyle::Type));
-  if (c.at_punct('!')) {
-    const Group* g = c.group(1);
-    if (g && g->delimiter != Delimiter::None) {
-      c.bump();
-      c.bump();
-    }
-  }
+  eat_macro_call_arguments(c);
   return Status::ok();
 }
 
@@ -133,6 +124,14 @@ bool at_bare_bounds(const Cursor& c) {
 }
 
 }  // namespace
+
+Status parse_type_list(Cursor& inner) {
+  while (!inner.at_end()) {
+    TAVRIN_TRY(parse_type(inner));
+    if (!inner.eat_punct(',')) break;
+  }
+  return Status::ok();
+}
 
 Status parse_abi(Cursor& c) {
   const Cursor at = look_inside(c);

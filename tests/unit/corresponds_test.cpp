@@ -283,7 +283,9 @@ TEST(CompileError, FallsBackToTheCallSiteOnAnotherThread) {
   FakeHost host;
   const StreamHandle item = host.add_stream("fn f() {}");
   const StreamHandle args = host.add_stream("a");
-  const Span token = host.trees(item).size() ? leading_span(host.trees(item)[1]) : Span{};
+  const std::vector<TokenTree> item_trees = host.trees(item);
+  ASSERT_EQ(item_trees.size(), 4u);  // fn f () {}
+  const Span token = leading_span(item_trees[1]);
   // The message is made on one thread and converted on the invocation's.
   diagnostics::ParseError error;
   std::thread([&] { error = diagnostics::ParseError::from(syntax::ParseFailure{"made elsewhere", token}); }).join();
