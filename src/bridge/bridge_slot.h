@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "bridge/buffer.h"
-#include "tokens/token_model.h"
+#include "model/token_model.h"
 
 namespace tavrin {
 

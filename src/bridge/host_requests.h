@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tokens/token_model.h"
+#include "model/token_model.h"
 
 namespace tavrin::host {
 

@@ -6,7 +6,7 @@
 
 #include "bridge/bridge_slot.h"
 #include "bridge/buffer.h"
-#include "tokens/token_model.h"
+#include "model/token_model.h"
 
 namespace tavrin {
 

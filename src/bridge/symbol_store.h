@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "tokens/token_model.h"
+#include "model/token_model.h"
 
 namespace tavrin::symbols {
 

@@ -11,7 +11,7 @@
 
 #include "bridge/buffer.h"
 #include "bridge/host_method.h"
-#include "tokens/token_model.h"
+#include "model/token_model.h"
 
 namespace tavrin::wire {
 

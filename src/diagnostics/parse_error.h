@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "syntax/parse_failure.h"
-#include "tokens/token_model.h"
+#include "model/token_model.h"
 
 namespace tavrin::diagnostics {
 

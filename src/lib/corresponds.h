@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "tokens/token_model.h"
+#include "model/token_model.h"
 
 namespace tavrin {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "tokens/token_model.h"
+#include "model/token_model.h"
 
 namespace tavrin::syntax {
 

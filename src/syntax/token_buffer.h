@@ -7,7 +7,7 @@
 #include <deque>
 #include <vector>
 
-#include "tokens/token_model.h"
+#include "model/token_model.h"
 
 namespace tavrin::syntax {
 

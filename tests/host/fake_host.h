@@ -14,7 +14,7 @@
 #include "bridge/run_entry.h"
 #include "host/lexer.h"
 #include "syntax/token_buffer.h"
-#include "tokens/token_model.h"
+#include "model/token_model.h"
 
 namespace tavrin::testing {
 

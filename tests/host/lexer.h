@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tokens/token_model.h"
+#include "model/token_model.h"
 
 namespace tavrin::testing {
 
