@@ -2,10 +2,12 @@
 #include "syntax/cursor.h"
 
 #include "bridge/symbol_store.h"
+#include "syntax/parse_steps.h"
 
 namespace tavrin::syntax {
 
 const TokenTree* Cursor::peek(size_t ahead) const {
+  count_parse_step();
   const auto& t = trees();
   return index_ + ahead < t.size() ? &t[index_ + ahead] : nullptr;
 }
@@ -106,6 +108,7 @@ bool Cursor::at_empty_invisible(size_t ahead) const {
 
 std::optional<Span> Cursor::first_remaining_token() const {
   for (size_t i = index_; i < trees().size(); ++i) {
+    count_parse_step();
     const TokenTree& t = trees()[i];
     const Group* g = std::get_if<Group>(&t);
     if (!g || g->delimiter != Delimiter::None) return whole_span(t);
