@@ -1,60 +1,34 @@
 #!/usr/bin/env bash
-# Builds the example bindings crate with rustc against the library, documents it, and shows one expansion.
+# The main job: builds the example bindings crate with cargo, documents it, and shows one expansion.
 #
-# Usage: build_example.sh LIBRARY OUTDIR
-#   LIBRARY  the built libtavrin_macros.so
-#   OUTDIR   where the rlib, the documentation (OUTDIR/doc) and the expanded source go
-# The compiler is $RUSTC, else rustc on PATH, else ~/.cargo/bin/rustc; rustdoc is $RUSTDOC, else the
-# rustdoc beside that compiler. The library only loads in the rustc it was built for.
+# Usage: examples/build_example.sh
+# The crate takes the attribute as any cargo user does, from its one dependency line on this
+# package; cargo's build script builds the library for the rustc that cargo runs ($RUSTC, else
+# rustc on PATH, else ~/.cargo/bin/rustc). Everything goes to the target folder ($CARGO_TARGET_DIR,
+# else target/ here).
 set -euo pipefail
 
-if [[ $# -ne 2 ]]; then
-  echo "usage: $0 LIBRARY OUTDIR" >&2
-  exit 2
-fi
-library=$(realpath "$1")
-outdir=$2
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-crate_root="$here/bindings/src/lib.rs"
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# rustup installs cargo in ~/.cargo/bin, which a script's PATH may lack; one on PATH comes first.
+export PATH="$PATH:$HOME/.cargo/bin"
+command -v cargo >/dev/null || { echo "no cargo on PATH nor in ~/.cargo/bin" >&2; exit 1; }
+manifest="$root/examples/bindings/Cargo.toml"
+target=${CARGO_TARGET_DIR:-$root/target}
+mkdir -p "$target"
+target=$(cd "$target" && pwd)
+cargo_args=(--manifest-path "$manifest" --target-dir "$target")
 
-find_rustc() {
-  if [[ -n "${RUSTC:-}" ]]; then
-    command -v "$RUSTC" || { echo "RUSTC=$RUSTC not found" >&2; return 1; }
-  elif command -v rustc >/dev/null; then
-    command -v rustc
-  elif [[ -x "$HOME/.cargo/bin/rustc" ]]; then
-    echo "$HOME/.cargo/bin/rustc"
-  else
-    echo "no rustc: set RUSTC, or put rustc on PATH" >&2
-    return 1
-  fi
-}
-rustc=$(find_rustc)
-rustdoc=${RUSTDOC:-$(dirname "$rustc")/rustdoc}
-if [[ ! -x "$rustdoc" ]]; then
-  rustdoc=$(command -v rustdoc) || { echo "no rustdoc beside $rustc nor on PATH" >&2; exit 1; }
-fi
-if [[ ! -f "$library" ]]; then
-  echo "no library at $library: build it first (cmake --build build)" >&2
-  exit 1
-fi
+echo "compiling the bindings crate with $(${RUSTC:-rustc} --version)"
+cargo build "${cargo_args[@]}"
 
-mkdir -p "$outdir"
-outdir=$(realpath "$outdir")
-common=(--edition 2021 --crate-name bindings --extern "tavrin_macros=$library")
-
-echo "compiling the bindings crate with $("$rustc" --version)"
-"$rustc" "${common[@]}" --crate-type rlib -D warnings -o "$outdir/libbindings.rlib" "$crate_root"
-
-echo "documenting it with $("$rustdoc" --version)"
-rm -rf "$outdir/doc"
-"$rustdoc" "${common[@]}" --crate-type lib -D warnings -o "$outdir/doc" "$crate_root"
-echo "documentation: $outdir/doc/bindings/index.html"
+echo "documenting it"
+RUSTDOCFLAGS="${RUSTDOCFLAGS:-} -D warnings" cargo doc "${cargo_args[@]}"
+echo "documentation: $target/doc/bindings/index.html"
 
 # -Zunpretty is unstable; RUSTC_BOOTSTRAP lets the stable compiler print the expansion anyway.
-RUSTC_BOOTSTRAP=1 "$rustc" "${common[@]}" --crate-type rlib -Zunpretty=expanded "$crate_root" \
-  >"$outdir/bindings.expanded.rs"
-echo "expanded source: $outdir/bindings.expanded.rs"
+expanded="$target/bindings.expanded.rs"
+RUSTC_BOOTSTRAP=1 cargo rustc --quiet "${cargo_args[@]}" --lib -- -Zunpretty=expanded >"$expanded"
+echo "expanded source: $expanded"
 echo "one expanded function, Pool::get:"
 echo
 
@@ -82,4 +56,4 @@ awk '
     next
   }
   { block = "" }
-' "$outdir/bindings.expanded.rs"
+' "$expanded"

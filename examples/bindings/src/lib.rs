@@ -7,7 +7,7 @@ use std::ffi::{c_char, c_int, CStr};
 use std::fmt;
 use std::ptr::NonNull;
 
-use tavrin_macros::corresponds;
+use tavrin::corresponds;
 
 /// The C declarations, as the library's header gives them.
 pub mod sys {

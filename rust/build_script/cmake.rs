@@ -1,0 +1,119 @@
+// Configures and builds the library target with CMake and Ninja, its output kept in a log file.
+use std::fs::{self, File};
+use std::io::{Read, Seek, SeekFrom};
+use std::path::{Path, PathBuf};
+use std::process::{Command, Stdio};
+
+use crate::failure::Failure;
+
+pub struct Build<'a> {
+    pub source_dir: &'a Path,
+    pub build_dir: &'a Path,
+    pub rustc: &'a str,
+    pub jobs: &'a str,
+}
+
+// The oldest compilers that build the library's C++20.
+const OLDEST_COMPILERS: &[(&str, u32)] = &[("GNU", 12), ("Clang", 14)];
+// How much of the log a failure shows; the whole log stays in the build folder.
+const LOG_TAIL_BYTES: u64 = 6000;
+
+pub fn build_library(build: &Build) -> Result<PathBuf, Failure> {
+    fs::create_dir_all(build.build_dir).map_err(|e| io_failure("creating the build folder", build.build_dir, e))?;
+    let log_path = build.build_dir.join("tavrin-build.log");
+    let log = File::create(&log_path).map_err(|e| io_failure("creating the log", &log_path, e))?;
+
+    let mut configure = Command::new("cmake");
+    configure
+        .arg("-S")
+        .arg(build.source_dir)
+        .arg("-B")
+        .arg(build.build_dir)
+        .args(["-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release", "-DTAVRIN_BUILD_TESTS=OFF", "-DTAVRIN_BUILD_BENCHMARKS=OFF"])
+        .env("RUSTC", build.rustc);
+    run_logged(configure, &log, "configuring", build, &log_path)?;
+
+    let mut compile = Command::new("cmake");
+    compile
+        .arg("--build")
+        .arg(build.build_dir)
+        .args(["--target", "tavrin_macros", "--parallel", build.jobs]);
+    run_logged(compile, &log, "building", build, &log_path)?;
+
+    let library = build.build_dir.join("libtavrin_macros.so");
+    if !library.is_file() {
+        return Err(Failure::Other(format!(
+            "tavrin: CMake built the library target, but {} is not there",
+            library.display()
+        )));
+    }
+    Ok(library)
+}
+
+fn run_logged(mut command: Command, log: &File, step: &str, build: &Build, log_path: &Path) -> Result<(), Failure> {
+    let output = log.try_clone().map_err(|e| io_failure("opening the log", log_path, e))?;
+    let errors = log.try_clone().map_err(|e| io_failure("opening the log", log_path, e))?;
+    let status = command
+        .stdin(Stdio::null())
+        .stdout(output)
+        .stderr(errors)
+        .status()
+        .map_err(|_| Failure::MissingTools)?;
+    if status.success() {
+        return Ok(());
+    }
+    if lacks_compiler(build.build_dir) {
+        return Err(Failure::MissingTools);
+    }
+    Err(Failure::Other(format!(
+        "tavrin: {step} the C++ library with CMake failed; the end of its log ({}) follows\n{}",
+        log_path.display(),
+        log_tail(log_path)
+    )))
+}
+
+// CMake records the C++ compiler it found in CMakeFiles/<version>/; a
+// failure with no compiler recorded, or with one too old for C++20, is a
+// missing tool rather than a fault of the sources.
+fn lacks_compiler(build_dir: &Path) -> bool {
+    match recorded_compiler(build_dir) {
+        None => true,
+        Some((id, major)) => OLDEST_COMPILERS.iter().any(|&(name, oldest)| id == name && major < oldest),
+    }
+}
+
+fn recorded_compiler(build_dir: &Path) -> Option<(String, u32)> {
+    let entries = fs::read_dir(build_dir.join("CMakeFiles")).ok()?;
+    for entry in entries.flatten() {
+        let Ok(text) = fs::read_to_string(entry.path().join("CMakeCXXCompiler.cmake")) else {
+            continue;
+        };
+        let id = cmake_set_value(&text, "CMAKE_CXX_COMPILER_ID")?;
+        let version = cmake_set_value(&text, "CMAKE_CXX_COMPILER_VERSION")?;
+        let major = version.split('.').next()?.parse().ok()?;
+        return Some((id.to_owned(), major));
+    }
+    None
+}
+
+// The value of `set(NAME "value")` in a CMake file that CMake wrote.
+fn cmake_set_value<'t>(text: &'t str, name: &str) -> Option<&'t str> {
+    let prefix = format!("set({name} \"");
+    let line = text.lines().find(|line| line.starts_with(&prefix))?;
+    line[prefix.len()..].strip_suffix("\")")
+}
+
+fn log_tail(log_path: &Path) -> String {
+    let Ok(mut file) = File::open(log_path) else {
+        return String::new();
+    };
+    let length = file.metadata().map(|m| m.len()).unwrap_or(0);
+    let _ = file.seek(SeekFrom::Start(length.saturating_sub(LOG_TAIL_BYTES)));
+    let mut bytes = Vec::new();
+    let _ = file.read_to_end(&mut bytes);
+    String::from_utf8_lossy(&bytes).into_owned()
+}
+
+fn io_failure(what: &str, path: &Path, error: std::io::Error) -> Failure {
+    Failure::Other(format!("tavrin: {what} {} failed: {error}", path.display()))
+}

@@ -1,0 +1,63 @@
+//! The `corresponds` attribute for Rust bindings to the tavrin C library.
+//!
+//! Put `#[corresponds(C_name)]` on a function that wraps the C function `C_name`. The function
+//! comes back with three documentation attributes: an empty doc line, the line
+//! "This corresponds to [`C_name`](https://www.tavrin.org/docs/manmaster/man3/C_name.html)." and
+//! `#[doc(alias = "C_name")]`. So the wrapper's documentation links to the manual page of the C
+//! function, and a search for the C name finds the wrapper.
+//!
+//! ```
+//! use tavrin::corresponds;
+//!
+//! /// Creates a pool.
+//! #[corresponds(Pool_create)]
+//! pub fn create() -> u32 {
+//!     7
+//! }
+//!
+//! assert_eq!(create(), 7);
+//! ```
+//!
+//! A malformed argument or item is a compile error at the offending token:
+//!
+//! ```compile_fail
+//! use tavrin::corresponds;
+//!
+//! // error: expected identifier, found keyword `type`
+//! #[corresponds(type)]
+//! pub fn pool_type() {}
+//! ```
+//!
+//! The attribute comes from a shared object written in C++ that the build script compiles for the
+//! very rustc that cargo runs; the package needs CMake, Ninja and a C++20 compiler to build.
+
+// rustdoc does not get the build script's search path, so while this crate itself is documented
+// the shared object is not named (a dependent's rustdoc still runs the attribute, through this
+// crate's compiled metadata); the doc-only item below stands in for it on this crate's page.
+#[cfg(not(doc))]
+extern crate tavrin_macros;
+
+#[cfg(not(doc))]
+pub use tavrin_macros::corresponds;
+
+/// The attribute `#[corresponds(C_name)]`, for a function with a body that wraps the C function
+/// `C_name`.
+///
+/// It adds, after the function's own outer attributes:
+///
+/// ```text
+/// #[doc = ""]
+/// #[doc = "This corresponds to [`C_name`](https://www.tavrin.org/docs/manmaster/man3/C_name.html)."]
+/// #[doc(alias = "C_name")]
+/// ```
+///
+/// The alias is left out when `C_name` equals the function's own name. The argument is exactly one
+/// identifier (a raw one like `r#type` too); anything else, or an item that is not a function
+/// with a body, is a compile error at the offending token.
+///
+/// This is an attribute macro, used as `#[corresponds(C_name)]`.
+#[cfg(doc)]
+#[macro_export]
+macro_rules! corresponds {
+    ($c_name:ident) => {};
+}
