@@ -1,0 +1,383 @@
+#!/usr/bin/env python3
+# Runs the cargo fixtures offline: crates whose only setup is a dependency line on the package.
+"""Crates that take the attribute as a cargo dependency, built, tested, documented and run.
+
+Usage: run_cargo_tests.py --work DIR [CHECK ...]
+
+DIR holds everything the run writes: the shared target folder (`DIR/target`), the target folders
+that a check needs fresh, and copies of fixtures. CHECK filters by substring of a check's name.
+The README's commands for rustc without cargo run too, as the README writes them, with the build
+folder moved into DIR.
+
+Cargo runs offline with a clean environment: no RUSTC, RUSTFLAGS, wrapper or target folder of
+the caller's reaches it, so every crate is built by cargo's own toolchain (rustup's default), and
+`cargo +nightly` by the nightly where one is installed. A check that needs a tool which is not
+installed (clippy, a nightly) is skipped with a message.
+
+The fixtures, beside this script:
+
+  pool/         a bindings crate: functions under the attribute, a unit test, a doctest, an
+                integration test in tests/ and a binary in src/bin/
+  downstream/   a crate that depends on pool and never names the package
+  workspace/    a workspace of two members, each with its own dependency line
+  rustc_route/  a crate and a downstream main.rs for the README's commands without cargo
+  rustc_wrapper.sh  a trivial RUSTC_WRAPPER that logs each call
+
+The closing line is exactly `N passed, M failed, K skipped`; the exit status is 1 when any check
+failed.
+"""
+import argparse
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "tests", "rustc"))
+import rustdoc_search_index  # noqa: E402
+
+NEEDS_TOOLS = ("tavrin needs CMake \u2265 3.25 and g++ 12 or clang 14: "
+               "apt-get install cmake ninja-build g++")
+# What the caller's environment may set that would change what cargo builds or with what.
+CALLER_VARIABLES = ("RUSTC", "RUSTDOC", "RUSTC_WRAPPER", "RUSTC_WORKSPACE_WRAPPER", "RUSTFLAGS",
+                    "RUSTDOCFLAGS", "CARGO_ENCODED_RUSTFLAGS", "CARGO_BUILD_TARGET",
+                    "CARGO_TARGET_DIR", "CARGO_BUILD_TARGET_DIR", "CARGO_BUILD_RUSTC",
+                    "CARGO_BUILD_RUSTC_WRAPPER", "RUSTUP_TOOLCHAIN", "CXX", "CXXFLAGS")
+TIMEOUT_SECONDS = 900
+
+
+class Failure(Exception):
+    pass
+
+
+class Skip(Exception):
+    pass
+
+
+class Run:
+    """One cargo (or other) command's outcome."""
+
+    def __init__(self, command, completed):
+        self.command = command
+        self.status = completed.returncode
+        self.stdout = completed.stdout
+        self.stderr = completed.stderr
+
+    def describe(self):
+        return "$ {}\nexit status {}\n--- stdout\n{}--- stderr\n{}".format(
+            " ".join(shlex.quote(part) for part in self.command), self.status, self.stdout,
+            self.stderr)
+
+
+class Fixtures:
+    def __init__(self, work):
+        self.work = work
+        self.shared_target = os.path.join(work, "target")
+        home = os.path.expanduser("~")
+        self.environment = {k: v for k, v in os.environ.items() if k not in CALLER_VARIABLES}
+        self.environment["PATH"] = os.path.join(home, ".cargo", "bin") + os.pathsep + os.environ["PATH"]
+        self.environment["CARGO_NET_OFFLINE"] = "true"
+        self.environment["CARGO_TERM_COLOR"] = "never"
+        self.environment["CARGO_TARGET_DIR"] = self.shared_target
+
+    def run(self, command, cwd, extra=None, check=True, unset=()):
+        environment = dict(self.environment, **(extra or {}))
+        for name in unset:
+            environment.pop(name, None)
+        completed = subprocess.run(command, cwd=cwd, env=environment, capture_output=True,
+                                   text=True, timeout=TIMEOUT_SECONDS)
+        run = Run(command, completed)
+        if check and run.status != 0:
+            raise Failure("the command failed\n" + run.describe())
+        return run
+
+    def cargo(self, directory, *arguments, toolchain=None, **options):
+        command = ["cargo"] + (["+" + toolchain] if toolchain else []) + list(arguments)
+        return self.run(command, os.path.join(HERE, directory), **options)
+
+    def fresh_target(self, name):
+        path = os.path.join(self.work, name)
+        shutil.rmtree(path, ignore_errors=True)
+        return path
+
+    def has_toolchain(self, toolchain):
+        probe = self.run(["cargo", "+" + toolchain, "--version"], HERE, check=False)
+        return probe.status == 0
+
+
+def expect(condition, message, run=None):
+    if not condition:
+        raise Failure(message + ("\n" + run.describe() if run else ""))
+
+
+def expect_passed_tests(run, names):
+    for name in names:
+        expect(re.search(r"^test {} \.\.\. ok$".format(re.escape(name)), run.stdout, re.M),
+               "the test `{}` did not pass".format(name), run)
+
+
+def library_copies(target):
+    deps = os.path.join(target, "debug", "deps")
+    return sorted(n for n in os.listdir(deps) if re.fullmatch(r"libtavrin_macros-[0-9a-f]+\.so", n))
+
+
+def link_paragraph(name):
+    return ('<p>This corresponds to <a href="https://www.tavrin.org/docs/manmaster/man3/{0}.html">'
+            '<code>{0}</code></a>.</p>').format(name)
+
+
+# The checks, in the order they run. Each takes the fixtures and fails by raising Failure.
+
+def check_build(f):
+    f.cargo("pool", "build", "--all-targets")
+    expect(len(library_copies(f.shared_target)) == 1,
+           "one library for this compiler in deps: {}".format(library_copies(f.shared_target)))
+
+
+def check_test(f):
+    run = f.cargo("pool", "test")
+    expect_passed_tests(run, ["tests::put_values_are_counted_and_summed",
+                              "the_public_api_and_a_local_wrapper_work"])
+    expect(re.search(r"^test src/lib\.rs - Pool::create \(line \d+\) \.\.\. ok$", run.stdout, re.M),
+           "the doctest of Pool::create did not pass", run)
+
+
+def check_doc(f):
+    f.cargo("pool", "doc")
+    doc = os.path.join(f.shared_target, "doc")
+    pages = {"pool/struct.Pool.html": ["Pool_create", "Pool_put", "Pool_size"],
+             "pool/fn.pool_sum.html": ["Pool_sum"]}
+    for page, names in pages.items():
+        text = open(os.path.join(doc, page), encoding="utf-8").read()
+        for name in names:
+            expect(link_paragraph(name) in text, "{} lacks the link to {}".format(page, name))
+    index = rustdoc_search_index.SearchIndex(os.path.join(doc, "search.index"))
+    for alias, target in [("Pool_sum", "pool_sum"), ("Pool_create", "create")]:
+        rows = index.alias_rows(alias)
+        targets = [index.name(index.alias_target(row)) for row in rows]
+        expect(target in targets, "the alias {} leads to {}, not to {}".format(alias, targets, target))
+    # The package's own page documents the attribute.
+    facade = open(os.path.join(doc, "tavrin", "macro.corresponds.html"), encoding="utf-8").read()
+    expect("#[corresponds(C_name)]" in facade, "the package's page lacks the attribute's use")
+
+
+def check_run_binary(f):
+    run = f.cargo("pool", "run", "--quiet", "--bin", "pool-info")
+    expect(run.stdout == "pool of 2 values, sum 42\n", "the binary's output", run)
+
+
+def check_downstream(f):
+    run = f.cargo("downstream", "run", "--quiet")
+    expect(run.stdout == "downstream sees 1 value(s), sum 7\n", "the downstream binary's output", run)
+
+
+def check_workspace(f):
+    # A target folder of its own, given on the command line.
+    target = f.fresh_target("workspace-target")
+    run = f.cargo("workspace", "test", "--workspace", "--target-dir", target)
+    expect_passed_tests(run, ["tests::value_is_42"])
+    expect(re.search(r"^test first/src/lib\.rs - doubled \(line \d+\) \.\.\. ok$", run.stdout, re.M),
+           "the doctest of the first member did not pass", run)
+
+
+def check_deny_warnings(f):
+    f.cargo("pool", "build", "--all-targets", extra={"RUSTFLAGS": "-Dwarnings"})
+
+
+def check_clippy(f):
+    if f.run(["cargo", "clippy", "--version"], HERE, check=False).status != 0:
+        raise Skip("cargo clippy is not installed")
+    f.cargo("pool", "clippy", "--all-targets", "--", "-Dwarnings")
+
+
+def check_nightly_alternately(f):
+    if not f.has_toolchain("nightly"):
+        raise Skip("no nightly toolchain is installed")
+    f.cargo("pool", "build", toolchain="nightly")
+    copies = library_copies(f.shared_target)
+    expect(len(copies) == 2, "one library per compiler in deps: {}".format(copies))
+    # Each compiler keeps working beside the other's library, and neither
+    # rebuilds what the other left.
+    for toolchain in [None, "nightly", None]:
+        run = f.cargo("pool", "test", toolchain=toolchain)
+        expect_passed_tests(run, ["tests::put_values_are_counted_and_summed"])
+        expect("Compiling tavrin" not in run.stderr, "the package was built again", run)
+
+
+def check_rustc_wrapper(f):
+    target = f.fresh_target("wrapper-target")
+    log = os.path.join(f.work, "wrapper.log")
+    if os.path.exists(log):
+        os.remove(log)
+    run = f.cargo("pool", "build", extra={"RUSTC_WRAPPER": os.path.join(HERE, "rustc_wrapper.sh"),
+                                          "TAVRIN_WRAPPER_LOG": log, "CARGO_TARGET_DIR": target})
+    expect("Compiling tavrin" in run.stderr, "the build script did not run under the wrapper", run)
+    calls = open(log, encoding="utf-8").read().splitlines()
+    expect(any("--crate-name pool " in call for call in calls), "the wrapper did not compile pool")
+    # The library's own compilations (the declaration crate) use the real
+    # compiler, never the wrapper.
+    expect(not any("declaration_crate" in call for call in calls),
+           "the library's build went through the wrapper")
+
+
+def path_without(tools, directory):
+    """A folder that links every program on PATH except `tools`, for a PATH that lacks them."""
+    os.makedirs(directory, exist_ok=True)
+    for folder in reversed(os.environ["PATH"].split(os.pathsep) + [os.path.expanduser("~/.cargo/bin")]):
+        if not os.path.isdir(folder) or os.path.abspath(folder) == os.path.abspath(directory):
+            continue
+        for name in os.listdir(folder):
+            source = os.path.join(folder, name)
+            link = os.path.join(directory, name)
+            if name in tools or not os.access(source, os.X_OK) or os.path.isdir(source):
+                continue
+            if os.path.lexists(link):
+                os.remove(link)
+            os.symlink(source, link)
+    return directory
+
+
+def check_missing_tools(f):
+    target = f.fresh_target("missing-tools-target")
+    old_cmake = os.path.join(f.work, "old-cmake")
+    os.makedirs(old_cmake, exist_ok=True)
+    with open(os.path.join(old_cmake, "cmake"), "w") as script:
+        script.write("#!/bin/sh\necho 'cmake version 3.18.4'\n")
+    os.chmod(os.path.join(old_cmake, "cmake"), 0o755)
+    cases = [
+        ("no cmake", {"PATH": path_without({"cmake"}, os.path.join(f.work, "path-without-cmake"))}),
+        ("no ninja", {"PATH": path_without({"ninja"}, os.path.join(f.work, "path-without-ninja"))}),
+        ("cmake 3.18", {"PATH": old_cmake + os.pathsep + f.environment["PATH"]}),
+        ("no C++ compiler", {"CXX": os.path.join(f.work, "no-such-compiler")}),
+    ]
+    problems = []
+    for title, extra in cases:
+        extra["CARGO_TARGET_DIR"] = target
+        run = f.cargo("pool", "build", extra=extra, check=False)
+        stderr_lines = run.stderr.splitlines()
+        if run.status == 0 or NEEDS_TOOLS not in (line.strip() for line in stderr_lines):
+            problems.append("{}: no line naming what to install\n{}".format(title, run.describe()))
+        elif "CMake Error" in run.stderr:
+            problems.append("{}: CMake's own error is shown\n{}".format(title, run.describe()))
+    expect(not problems, "\n".join(problems))
+
+
+def check_cpp_change_rebuilds(f):
+    source = os.path.join(ROOT, "src", "lib", "declarations.cpp")
+    before = os.stat(source)
+    try:
+        os.utime(source, None)
+        run = f.cargo("pool", "build")
+    finally:
+        os.utime(source, ns=(before.st_atime_ns, before.st_mtime_ns))
+    expect("Compiling tavrin" in run.stderr and "Compiling pool" in run.stderr,
+           "a changed C++ source did not rebuild the package and its dependent", run)
+
+
+def check_package_itself(f):
+    run = f.run(["cargo", "test"], ROOT)
+    expect(re.search(r"^test result: ok\. 2 passed", run.stdout, re.M) and "Doc-tests tavrin" in run.stderr,
+           "the package's doctests (one that runs the attribute, one compile_fail)", run)
+
+
+def check_package_contents(f):
+    listed = f.run(["cargo", "package", "--list", "--allow-dirty"], ROOT).stdout.split()
+    for needed in ["Cargo.toml", "CMakeLists.txt", "rust/lib.rs", "rust/build_script/main.rs",
+                   "cmake/RustcMetadata.cmake", "rustc/declaration_crate.rs", "src/lib/declarations.cpp"]:
+        expect(needed in listed, "the package lacks {}".format(needed))
+    stray = [name for name in listed if name.split("/")[0] in ("tests", "bench", "examples", ".ci")]
+    expect(not stray, "the package carries files the build does not need: {}".format(stray[:5]))
+    # Building the packaged crate from its own files proves it self-contained.
+    target = f.fresh_target("package-target")
+    f.run(["cargo", "package", "--allow-dirty", "--target-dir", target], ROOT)
+
+
+def readme_text():
+    return open(os.path.join(ROOT, "README.md"), encoding="utf-8").read()
+
+
+def readme_library_build(build_dir):
+    """The README's command that builds only the library, with its build folder moved."""
+    command = re.search(r"`(cmake -S \. -B build [^`]*)`", readme_text())
+    if not command:
+        raise Failure("the README has no `cmake -S . -B build ...` command for the library alone")
+    moved = command.group(1).replace(" -B build ", " -B {} ".format(shlex.quote(build_dir)))
+    return moved.replace(" --build build ", " --build {} ".format(shlex.quote(build_dir)))
+
+
+def readme_rustc_commands(library_dir):
+    block = re.search(r"```sh\n(lib=[^\n]*\n.*?)```", readme_text(), re.S)
+    if not block:
+        raise Failure("the README has no shell block that starts with `lib=`")
+    return re.sub(r"^lib=.*$", "lib=" + shlex.quote(library_dir), block.group(1), count=1,
+                  flags=re.M)
+
+
+def check_readme_rustc_route(f):
+    work = f.fresh_target("rustc-route")
+    shutil.copytree(os.path.join(HERE, "rustc_route"), work)
+    build = os.path.join(f.work, "rustc-route-build")
+    shutil.rmtree(build, ignore_errors=True)
+    # `cmake`, `rustc` and `rustdoc` as a shell finds them: the library and
+    # the crates are built by the same toolchain.
+    f.run(["bash", "-euo", "pipefail", "-c", readme_library_build(build)], ROOT)
+    run = f.run(["bash", "-euo", "pipefail", "-c", readme_rustc_commands(build)], work)
+    expect(re.search(r"^test src/lib\.rs - pool_open \(line \d+\) \.\.\. ok$", run.stdout, re.M),
+           "the doctest did not pass", run)
+    page = open(os.path.join(work, "doc", "mycrate", "fn.pool_open.html"), encoding="utf-8").read()
+    expect(link_paragraph("Pool_open") in page, "the page lacks the link")
+    app = f.run([os.path.join(work, "app")], work)
+    expect(app.stdout == "opened a pool of 5\n", "the downstream crate's output", app)
+
+
+CHECKS = [
+    ("build", check_build),
+    ("test", check_test),
+    ("doc", check_doc),
+    ("run-binary", check_run_binary),
+    ("downstream", check_downstream),
+    ("workspace", check_workspace),
+    ("deny-warnings", check_deny_warnings),
+    ("clippy", check_clippy),
+    ("nightly-alternately", check_nightly_alternately),
+    ("rustc-wrapper", check_rustc_wrapper),
+    ("missing-tools", check_missing_tools),
+    ("cpp-change-rebuilds", check_cpp_change_rebuilds),
+    ("package-itself", check_package_itself),
+    ("package-contents", check_package_contents),
+    ("readme-rustc-route", check_readme_rustc_route),
+]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--work", required=True)
+    parser.add_argument("filters", nargs="*")
+    args = parser.parse_args()
+    work = os.path.abspath(args.work)
+    os.makedirs(work, exist_ok=True)
+    fixtures = Fixtures(work)
+    passed = failed = skipped = 0
+    for name, check in CHECKS:
+        if args.filters and not any(part in name for part in args.filters):
+            continue
+        try:
+            check(fixtures)
+            passed += 1
+            print("ok: " + name, flush=True)
+        except Skip as reason:
+            skipped += 1
+            print("skipped: {}: {}".format(name, reason), flush=True)
+        except (Failure, OSError, subprocess.SubprocessError) as error:
+            failed += 1
+            print("FAILED: {}\n{}".format(name, error), flush=True)
+    print("{} passed, {} failed, {} skipped".format(passed, failed, skipped))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
