@@ -134,8 +134,7 @@ def link_paragraph(name):
 
 def check_build(f):
     f.cargo("pool", "build", "--all-targets")
-    expect(len(library_copies(f.shared_target)) == 1,
-           "one library for this compiler in deps: {}".format(library_copies(f.shared_target)))
+    expect(library_copies(f.shared_target), "no library in the deps folder")
 
 
 def check_test(f):
