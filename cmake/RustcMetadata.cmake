@@ -24,8 +24,10 @@ string(REGEX MATCH "^[^\n]*" TAVRIN_RUSTC_VERSION "${_rustc_vv}")
 
 # The host's wire format changes between rustc releases; these are the
 # releases whose format was measured and tested.
-set(TAVRIN_SUPPORTED_RUSTC "1.95, 1.96, 1.97 (nightly)")
-if(_major EQUAL 1 AND _minor GREATER_EQUAL 95 AND _minor LESS_EQUAL 97)
+set(TAVRIN_SUPPORTED_RUSTC "1.85, 1.95, 1.96, 1.97 (nightly)")
+if(_major EQUAL 1 AND _minor EQUAL 85)
+  set(TAVRIN_WIRE_GENERATION 1)
+elseif(_major EQUAL 1 AND _minor GREATER_EQUAL 95 AND _minor LESS_EQUAL 97)
   set(TAVRIN_WIRE_GENERATION 2)
 else()
   message(FATAL_ERROR

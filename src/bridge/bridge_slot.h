@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "bridge/buffer.h"
+#include "bridge/wire_profile.h"
 #include "model/token_model.h"
 
 namespace tavrin {
@@ -23,6 +24,8 @@ struct Bridge {
   DispatchFn dispatch;
   void* env;
   ExpnGlobals globals;
+  // The wire generation the requests are written in.
+  const wire::Profile* profile;
 };
 
 enum class SlotState : uint8_t { Idle, Ready, Busy };

@@ -17,12 +17,12 @@ auto request(HostMethod method, Encode&& encode, Decode&& decode) {
   auto result = with_bridge([&](Bridge& bridge) {
     buffer_clear(bridge.buffer);
     wire::Writer w(bridge.buffer);
-    w.method(method);
-    encode(w);
+    w.method(method, *bridge.profile);
+    encode(w, *bridge.profile);
     bridge.buffer = bridge.dispatch(bridge.env, buffer_take(bridge.buffer));
     wire::Reader r(buffer_bytes(bridge.buffer));
-    using R = decltype(decode(r));
-    if (r.u8() == 0) return decode(r);
+    using R = decltype(decode(r, *bridge.profile));
+    if (r.u8() == 0) return decode(r, *bridge.profile);
     failed = true;
     if (r.u8() == 0) failure = std::string(r.str());
     return R{};
@@ -37,18 +37,18 @@ struct Unit {};
 }  // namespace
 
 void ts_drop(StreamHandle stream) {
-  request(HostMethod::ts_drop, [&](wire::Writer& w) { w.stream(stream); },
-          [](wire::Reader&) { return Unit{}; });
+  request(HostMethod::ts_drop, [&](wire::Writer& w, const wire::Profile&) { w.stream(stream); },
+          [](wire::Reader&, const wire::Profile&) { return Unit{}; });
 }
 
 StreamHandle ts_clone(StreamHandle stream) {
-  return request(HostMethod::ts_clone, [&](wire::Writer& w) { w.stream(stream); },
-                 [](wire::Reader& r) { return r.stream(); });
+  return request(HostMethod::ts_clone, [&](wire::Writer& w, const wire::Profile&) { w.stream(stream); },
+                 [](wire::Reader& r, const wire::Profile&) { return r.stream(); });
 }
 
 std::vector<TokenTree> ts_into_trees(StreamHandle stream) {
-  return request(HostMethod::ts_into_trees, [&](wire::Writer& w) { w.stream(stream); },
-                 [](wire::Reader& r) { return r.trees(); });
+  return request(HostMethod::ts_into_trees, [&](wire::Writer& w, const wire::Profile&) { w.stream(stream); },
+                 [](wire::Reader& r, const wire::Profile&) { return r.trees(); });
 }
 
 StreamHandle ts_concat_trees(std::optional<StreamHandle> base, std::span<const TokenTree> trees) {
@@ -66,8 +66,8 @@ StreamHandle ts_concat_trees(std::optional<StreamHandle> base, std::span<const T
   };
   return request(
       HostMethod::ts_concat_trees,
-      [&](wire::Writer& w) {
-        if constexpr (wire::kProfile.reversed_arguments) {
+      [&](wire::Writer& w, const wire::Profile& profile) {
+        if (profile.reversed_arguments) {
           write_trees(w);
           write_base(w);
         } else {
@@ -75,15 +75,15 @@ StreamHandle ts_concat_trees(std::optional<StreamHandle> base, std::span<const T
           write_trees(w);
         }
       },
-      [](wire::Reader& r) { return r.stream(); });
+      [](wire::Reader& r, const wire::Profile&) { return r.stream(); });
 }
 
 StreamHandle ts_from_str(std::string_view text) {
   std::optional<std::string> error;
   const StreamHandle out = request(
-      HostMethod::ts_from_str, [&](wire::Writer& w) { w.str(text); },
-      [&](wire::Reader& r) {
-        if constexpr (wire::kProfile.from_str_returns_result) {
+      HostMethod::ts_from_str, [&](wire::Writer& w, const wire::Profile&) { w.str(text); },
+      [&](wire::Reader& r, const wire::Profile& profile) {
+        if (profile.from_str_returns_result) {
           if (r.u8() != 0) {
             error = std::string(r.str());
             return StreamHandle{};
@@ -96,8 +96,8 @@ StreamHandle ts_from_str(std::string_view text) {
 }
 
 std::string ts_to_string(StreamHandle stream) {
-  return request(HostMethod::ts_to_string, [&](wire::Writer& w) { w.stream(stream); },
-                 [](wire::Reader& r) { return std::string(r.str()); });
+  return request(HostMethod::ts_to_string, [&](wire::Writer& w, const wire::Profile&) { w.stream(stream); },
+                 [](wire::Reader& r, const wire::Profile&) { return std::string(r.str()); });
 }
 
 }  // namespace tavrin::host

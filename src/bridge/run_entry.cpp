@@ -54,6 +54,10 @@ struct ReleaseBridgeBuffer {
 }  // namespace
 
 Buffer run_attr_invocation(BridgeConfig config, AttrExpansion expand) noexcept {
+  return run_attr_invocation(config, expand, wire::active_profile());
+}
+
+Buffer run_attr_invocation(BridgeConfig config, AttrExpansion expand, const wire::Profile& profile) noexcept {
   Buffer working = config.input;
   // A caught panic's text: owned when composed at run time, else fixed.
   std::optional<std::string> owned_text;
@@ -71,7 +75,7 @@ Buffer run_attr_invocation(BridgeConfig config, AttrExpansion expand) noexcept {
     const StreamHandle args = input.stream();
     const StreamHandle item = input.stream();
 
-    Bridge bridge{working, config.dispatch, config.env, globals};
+    Bridge bridge{working, config.dispatch, config.env, globals, &profile};
     working = buffer_new();
     ReleaseBridgeBuffer release{bridge};
     {

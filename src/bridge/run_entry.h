@@ -6,6 +6,7 @@
 
 #include "bridge/bridge_slot.h"
 #include "bridge/buffer.h"
+#include "bridge/wire_profile.h"
 #include "model/token_model.h"
 
 namespace tavrin {
@@ -24,9 +25,9 @@ static_assert(sizeof(BridgeConfig) == 64);
 using AttrExpansion = std::optional<StreamHandle> (*)(StreamHandle args, StreamHandle item);
 
 // Runs one invocation of `expand` on this thread (the run entry's steps).
+// Requests are written in the generation of `profile`; without one, in the
+// library's active generation.
+Buffer run_attr_invocation(BridgeConfig config, AttrExpansion expand, const wire::Profile& profile) noexcept;
 Buffer run_attr_invocation(BridgeConfig config, AttrExpansion expand) noexcept;
-
-// The handle counters record: the host adds to it, the library never does.
-struct HandleCounters;
 
 }  // namespace tavrin

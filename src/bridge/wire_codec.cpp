@@ -33,8 +33,8 @@ void Writer::str(std::string_view s) {
   buffer_append(out_, std::span(reinterpret_cast<const uint8_t*>(s.data()), s.size()));
 }
 
-void Writer::method(HostMethod m) {
-  if constexpr (kProfile.tag_bytes == 1) {
+void Writer::method(HostMethod m, const Profile& profile) {
+  if (profile.tag_bytes == 1) {
     u8(static_cast<uint8_t>(m));
   } else {
     const G1Tag tag = g1_tag(m);

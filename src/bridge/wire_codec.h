@@ -11,6 +11,7 @@
 
 #include "bridge/buffer.h"
 #include "bridge/host_method.h"
+#include "bridge/wire_profile.h"
 #include "model/token_model.h"
 
 namespace tavrin::wire {
@@ -24,7 +25,7 @@ class Writer {
   void u32(uint32_t v);
   void usize(uint64_t v);
   void str(std::string_view s);
-  void method(HostMethod m);
+  void method(HostMethod m, const Profile& profile);
   void stream(StreamHandle h) { u32(h.handle); }
   void span(Span s) { u32(s.handle); }
   void symbol(Symbol s);

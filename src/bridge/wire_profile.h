@@ -1,32 +1,41 @@
-// Everything that depends on the host's generation, in one place. The build
-// picks the generation from the rustc that will load the library
-// (TAVRIN_WIRE_GENERATION); another generation is another row here.
+// Everything that depends on the host's generation, in one place: the
+// profile of each wire generation, and the one the library speaks.
 #pragma once
 
 #include <cstdint>
 
-#ifndef TAVRIN_WIRE_GENERATION
-#error "TAVRIN_WIRE_GENERATION must be set by the build"
-#endif
-
 namespace tavrin::wire {
 
 struct Profile {
+  // The generation's number, as the build and the method table name it.
+  uint8_t generation;
   // Bytes of a method tag: 1 (flat index) or 2 (group, index).
   uint8_t tag_bytes;
-  // Whether multi-argument requests send their arguments last first.
+  // Whether requests send their arguments last first.
   bool reversed_arguments;
   // Whether from_str answers with an inner Result (stream or text error).
   bool from_str_returns_result;
-  // Number of u32 words in the handle counters record.
-  uint8_t counter_words;
 };
 
 // rustc 1.85.
-inline constexpr Profile kGeneration1{2, true, false, 4};
+inline constexpr Profile kGeneration1{1, 2, true, false};
 // rustc 1.95, 1.96 and the 1.97 nightly.
-inline constexpr Profile kGeneration2{1, false, true, 2};
+inline constexpr Profile kGeneration2{2, 1, false, true};
 
-inline constexpr Profile kProfile = TAVRIN_WIRE_GENERATION == 1 ? kGeneration1 : kGeneration2;
+// Every known generation, newest first.
+inline constexpr const Profile* kProfiles[] = {&kGeneration2, &kGeneration1};
+
+// The profile of a generation number, or nullptr when it is not known.
+constexpr const Profile* profile_for(int generation) {
+  for (const Profile* p : kProfiles) {
+    if (p->generation == generation) return p;
+  }
+  return nullptr;
+}
+
+// The generation this library speaks. Not defined in the core: the shared
+// object links exactly one of src/bridge/generations/*.cpp, fixed when it is
+// built; a test program links its own, which it can switch.
+const Profile& active_profile() noexcept;
 
 }  // namespace tavrin::wire

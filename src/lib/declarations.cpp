@@ -5,16 +5,19 @@
 #include <cstdint>
 
 #include "bridge/run_entry.h"
-#include "bridge/wire_profile.h"
 #include "lib/corresponds.h"
 #include "rustc/declaration_symbols.h"
 
 namespace tavrin {
 
 // Writable and process-wide: the host adds to the counters, we never do.
+// Every generation's host finds its own counters in four u32 words that
+// start at 1: the older one uses all four (free functions, token streams,
+// source files, spans), the newer one the first two (token streams, spans).
 struct HandleCounters {
-  uint32_t words[wire::kProfile.counter_words];
+  uint32_t words[4];
 };
+static_assert(sizeof(HandleCounters) == 16);
 
 namespace {
 

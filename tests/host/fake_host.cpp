@@ -138,8 +138,9 @@ struct Injection {
 }  // namespace
 
 struct FakeHost::Impl {
-  explicit Impl(const FakeHost& host) : opener(host) {}
+  Impl(const FakeHost& host, const wire::Profile& profile) : profile(profile), opener(host) {}
 
+  const wire::Profile& profile;
   std::string source;
   std::unordered_map<uint32_t, Slice> streams;
   // Handles that trees() made for the test and no request has touched yet.
@@ -352,7 +353,7 @@ void FakeHost::Impl::dump_level(const Slice& s, int depth, std::string& out) con
 // The server
 
 HostMethod FakeHost::Impl::read_method(RequestReader& r) {
-  if constexpr (wire::kProfile.tag_bytes == 1) {
+  if (profile.tag_bytes == 1) {
     const uint8_t tag = r.u8();
     if (tag >= kMethodCount) throw HostPanic{"unknown host method tag " + std::to_string(tag)};
     return static_cast<HostMethod>(tag);
@@ -527,7 +528,7 @@ std::vector<uint8_t> FakeHost::Impl::serve(std::span<const uint8_t> bytes) {
       try {
         trees = lex(text);
       } catch (const LexError& e) {
-        if constexpr (!wire::kProfile.from_str_returns_result) {
+        if (!profile.from_str_returns_result) {
           // The older host prints the error itself and panics without a text.
           throw HostPanic{std::nullopt};
         }
@@ -537,7 +538,7 @@ std::vector<uint8_t> FakeHost::Impl::serve(std::span<const uint8_t> bytes) {
       }
       // Lexed text gets the call-site span, as rustc gives it.
       for (auto& t : trees) t.span = t.open = t.close = kCallSite;
-      if constexpr (wire::kProfile.from_str_returns_result) w.u8(0);
+      if (profile.from_str_returns_result) w.u8(0);
       w.u32(new_stream(std::move(trees)));
       break;
     }
@@ -553,7 +554,7 @@ std::vector<uint8_t> FakeHost::Impl::serve(std::span<const uint8_t> bytes) {
     case HostMethod::ts_concat_trees: {
       Slice base;
       std::vector<LexedTree> tail;
-      if constexpr (wire::kProfile.reversed_arguments) {
+      if (profile.reversed_arguments) {
         tail = read_trees(r);
         base = read_base(r);
       } else {
@@ -573,7 +574,7 @@ std::vector<uint8_t> FakeHost::Impl::serve(std::span<const uint8_t> bytes) {
           if (!s.empty()) append_slice(tail, *s.store, s.begin, s.end);
         }
       };
-      if constexpr (wire::kProfile.reversed_arguments) {
+      if (profile.reversed_arguments) {
         read_streams();
         base = read_base(r);
       } else {
@@ -672,7 +673,7 @@ Buffer dispatch(void* env, Buffer request) noexcept {
 // ---------------------------------------------------------------------------
 // The test's side
 
-FakeHost::FakeHost() : impl_(new Impl(*this)) {}
+FakeHost::FakeHost(const wire::Profile& profile) : impl_(new Impl(*this, profile)) {}
 FakeHost::~FakeHost() { delete impl_; }
 
 StreamHandle FakeHost::add_stream(std::string_view source) {
@@ -790,6 +791,8 @@ void FakeHost::reply_next_raw(HostMethod method, std::vector<uint8_t> bytes) {
 }
 
 syntax::GroupOpener& FakeHost::direct_opener() { return impl_->opener; }
+
+const wire::Profile& FakeHost::profile() const { return impl_->profile; }
 
 ResultRecord take_result(Buffer buffer) {
   ResultRecord rec;

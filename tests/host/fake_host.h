@@ -13,6 +13,7 @@
 #include "bridge/host_method.h"
 #include "bridge/run_entry.h"
 #include "host/lexer.h"
+#include "host/test_generation.h"
 #include "syntax/token_buffer.h"
 #include "model/token_model.h"
 
@@ -50,7 +51,9 @@ namespace tavrin::testing {
 // punctuation, between `#`, `!` and `[`, and just inside ( ) and [ ].
 class FakeHost {
  public:
-  FakeHost();
+  // Serves the wire format of `profile`'s generation: by default, the one
+  // the client speaks in this test program.
+  explicit FakeHost(const wire::Profile& profile = test_profile());
   ~FakeHost();
   FakeHost(const FakeHost&) = delete;
   FakeHost& operator=(const FakeHost&) = delete;
@@ -105,6 +108,9 @@ class FakeHost {
   // A GroupOpener that reads this host's streams directly, off the wire,
   // for grammar tests that run without an invocation.
   syntax::GroupOpener& direct_opener();
+
+  // The generation this host serves.
+  const wire::Profile& profile() const;
 
   struct Impl;
 

@@ -21,6 +21,7 @@
 #include "bridge/panic.h"
 #include "bridge/run_entry.h"
 #include "bridge/symbol_store.h"
+#include "each_generation.h"
 #include "host/fake_host.h"
 
 namespace tavrin {
@@ -87,7 +88,12 @@ std::optional<StreamHandle> note_run(StreamHandle, StreamHandle) {
 
 // --- result records and the slot ---------------------------------------
 
-TEST(RunEntry, SuccessRecordNamesTheOutputAndLeavesTheSlotIdle) {
+TAVRIN_TEST_EACH_GENERATION(RunEntry);
+TAVRIN_TEST_EACH_GENERATION(BridgeAccess);
+TAVRIN_TEST_EACH_GENERATION(SymbolStore);
+
+
+TEST_P(RunEntry, SuccessRecordNamesTheOutputAndLeavesTheSlotIdle) {
   Invocation inv;
   ASSERT_EQ(slot_state(), SlotState::Idle);
   const ResultRecord r = inv.result(&echo_item);
@@ -104,7 +110,7 @@ TEST(RunEntry, SuccessRecordNamesTheOutputAndLeavesTheSlotIdle) {
   EXPECT_EQ(inv.host.requests(), std::vector<HostMethod>{HostMethod::ts_drop});
 }
 
-TEST(RunEntry, OutputBuiltOverTheWireComesBackWhole) {
+TEST_P(RunEntry, OutputBuiltOverTheWireComesBackWhole) {
   Invocation inv;
   const std::string before = inv.host.dump(inv.item);
   const ResultRecord r = inv.result(&rebuild_item);
@@ -114,7 +120,7 @@ TEST(RunEntry, OutputBuiltOverTheWireComesBackWhole) {
   EXPECT_EQ(inv.host.live_streams(), 1u);
 }
 
-TEST(RunEntry, EmptyOutputRecord) {
+TEST_P(RunEntry, EmptyOutputRecord) {
   Invocation inv;
   const ResultRecord r = inv.result(&empty_output);
   EXPECT_EQ(r.bytes, (std::vector<uint8_t>{0, 1}));
@@ -123,7 +129,7 @@ TEST(RunEntry, EmptyOutputRecord) {
   EXPECT_EQ(inv.host.live_streams(), 0u);
 }
 
-TEST(RunEntry, PanicWithTextIsReportedAndNotPrinted) {
+TEST_P(RunEntry, PanicWithTextIsReportedAndNotPrinted) {
   Invocation inv;
   ::testing::internal::CaptureStderr();
   const ResultRecord r = inv.result(&panic_abc);
@@ -136,7 +142,7 @@ TEST(RunEntry, PanicWithTextIsReportedAndNotPrinted) {
   EXPECT_EQ(slot_bridge(), nullptr);
 }
 
-TEST(RunEntry, PanicWithoutTextGivesNoText) {
+TEST_P(RunEntry, PanicWithoutTextGivesNoText) {
   for (AttrExpansion expand : {&throw_int, &panic_without_text}) {
     Invocation inv;
     ::testing::internal::CaptureStderr();
@@ -149,7 +155,7 @@ TEST(RunEntry, PanicWithoutTextGivesNoText) {
 
 // --- the bridge's own panics --------------------------------------------
 
-TEST(Bridge, OperationOutsideAnInvocationPanicsAndIsPrinted) {
+TEST_P(BridgeAccess, OperationOutsideAnInvocationPanicsAndIsPrinted) {
   // Once an invocation has run, the installed hook is the one to print it.
   Invocation inv;
   inv.result(&empty_output);
@@ -203,7 +209,7 @@ std::optional<StreamHandle> nested_operation(StreamHandle args, StreamHandle ite
   return item;
 }
 
-TEST(Bridge, OperationInsideAnotherPanicsAndTheSlotIsReadyAgain) {
+TEST_P(BridgeAccess, OperationInsideAnotherPanicsAndTheSlotIsReadyAgain) {
   Invocation inv;
   g_nested = {};
   const ResultRecord r = inv.result(&nested_operation);
@@ -221,7 +227,7 @@ std::optional<StreamHandle> nested_unhandled(StreamHandle args, StreamHandle) {
   return with_bridge([&](Bridge&) { return host::ts_clone(args); });
 }
 
-TEST(Bridge, NestedOperationLeftUncaughtBecomesTheInvocationsPanic) {
+TEST_P(BridgeAccess, NestedOperationLeftUncaughtBecomesTheInvocationsPanic) {
   Invocation inv;
   ::testing::internal::CaptureStderr();
   const ResultRecord r = inv.result(&nested_unhandled);
@@ -232,7 +238,7 @@ TEST(Bridge, NestedOperationLeftUncaughtBecomesTheInvocationsPanic) {
 
 // --- host failures --------------------------------------------------------
 
-TEST(Bridge, HostFailureComesBackAsThePanicTextUnprinted) {
+TEST_P(BridgeAccess, HostFailureComesBackAsThePanicTextUnprinted) {
   Invocation inv;
   inv.host.fail_next(HostMethod::ts_into_trees, "the host's own words");
   ::testing::internal::CaptureStderr();
@@ -247,7 +253,7 @@ TEST(Bridge, HostFailureComesBackAsThePanicTextUnprinted) {
   EXPECT_EQ(r.bytes, (std::vector<uint8_t>{1, 1}));
 }
 
-TEST(Bridge, UseAfterFreeOfAHandleComesBackFromTheHost) {
+TEST_P(BridgeAccess, UseAfterFreeOfAHandleComesBackFromTheHost) {
   Invocation inv;
   const ResultRecord r = inv.result([](StreamHandle args, StreamHandle) -> std::optional<StreamHandle> {
     host::ts_drop(args);
@@ -266,7 +272,7 @@ struct MalformedCase {
   const char* text;
 };
 
-TEST(RunEntry, MalformedInputGivesAPanicRecordAndNoCall) {
+TEST_P(RunEntry, MalformedInputGivesAPanicRecordAndNoCall) {
   const MalformedCase cases[] = {
       {"empty", 0, -1, "malformed message from the host: it ends too early"},
       {"cut", 8, -1, "malformed message from the host: it ends too early"},
@@ -311,7 +317,7 @@ std::optional<StreamHandle> fail_after_growth(StreamHandle args, StreamHandle it
   panic("late");
 }
 
-TEST(RunEntry, TheInputBufferIsReleasedExactlyOnce) {
+TEST_P(RunEntry, TheInputBufferIsReleasedExactlyOnce) {
   struct Case {
     const char* name;
     AttrExpansion expand;
@@ -348,7 +354,7 @@ std::optional<StreamHandle> symbols_and_panic(StreamHandle args, StreamHandle it
   panic("the text of a panic, composed " + std::to_string(42));
 }
 
-TEST(RunEntry, NothingOfAnInvocationStaysAllocated) {
+TEST_P(RunEntry, NothingOfAnInvocationStaysAllocated) {
   // Allocations still held after many invocations would show as growth of
   // the heap in use; a fresh host each time frees the host's side.
   auto run_many = [] {
@@ -385,7 +391,7 @@ std::optional<StreamHandle> meet_the_other_thread(StreamHandle args, StreamHandl
   return item;
 }
 
-TEST(Bridge, TwoInvocationsOnTwoThreadsSeeOnlyTheirOwnBridge) {
+TEST_P(BridgeAccess, TwoInvocationsOnTwoThreadsSeeOnlyTheirOwnBridge) {
   // A FakeHost serves one thread; each invocation gets its own.
   FakeHost hosts[2];
   StreamHandle items[2];
@@ -447,7 +453,7 @@ std::optional<StreamHandle> use_the_old_symbol(StreamHandle args, StreamHandle i
   return item;
 }
 
-TEST(SymbolStore, NumbersFromAnEarlierInvocationAreRefused) {
+TEST_P(SymbolStore, NumbersFromAnEarlierInvocationAreRefused) {
   g_symbols = {};
   Invocation first;
   first.result(&keep_a_symbol);

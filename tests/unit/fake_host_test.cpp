@@ -15,6 +15,7 @@
 #include "bridge/symbol_store.h"
 #include "bridge/wire_codec.h"
 #include "bridge/wire_profile.h"
+#include "each_generation.h"
 #include "host/host_wire.h"
 
 namespace tavrin::testing {
@@ -326,6 +327,8 @@ TEST(FakeHostStore, DirectOpenerReadsGroupsWithoutTheWire) {
 
 // --- the server, driven by the library's client ------------------------------
 
+TAVRIN_TEST_EACH_GENERATION(FakeHostServer);
+
 // What an expansion run inside an invocation saw; the expansions are plain
 // functions, so they reach the test through these.
 FakeHost* g_host = nullptr;
@@ -391,7 +394,7 @@ const char* const kRichItem =
     "/// doc\n#[inline] pub fn r#f<'a, T: Copy>(x: &'a T, (y, _): (u8, [i32; 2])) -> u32 "
     "where T: 'a { let s = r#\"raw\"#; let c = c\"c\"; 1u8 as u32 + 0x2A + 2.5e1f64 as u32; b'x'; {} }";
 
-TEST(FakeHostServer, IntoTreesAndConcatTreesRoundTripOverTheWire) {
+TEST_P(FakeHostServer, IntoTreesAndConcatTreesRoundTripOverTheWire) {
   FakeHost host;
   const StreamHandle args = host.add_stream("C_name");
   const StreamHandle item = host.add_stream(kRichItem);
@@ -420,7 +423,7 @@ TEST(FakeHostServer, IntoTreesAndConcatTreesRoundTripOverTheWire) {
 // invocation: for the methods and the failures the client never produces.
 class RawRequest {
  public:
-  explicit RawRequest(HostMethod m) { w_.method(m); }
+  explicit RawRequest(HostMethod m) { w_.method(m, test_profile()); }
   ~RawRequest() { buffer_release(buf_); }
   RawRequest& u8(uint8_t v) { w_.u8(v); return *this; }
   RawRequest& u32(uint32_t v) { w_.u32(v); return *this; }
@@ -456,7 +459,7 @@ uint32_t stream_reply(const std::vector<uint8_t>& reply) {
   return r.u32();
 }
 
-TEST(FakeHostServer, ConcatOntoABaseAndConcatStreams) {
+TEST_P(FakeHostServer, ConcatOntoABaseAndConcatStreams) {
   FakeHost host;
   const StreamHandle args = host.add_stream("a b");
   const StreamHandle item = host.add_stream("(c) d");
@@ -466,7 +469,7 @@ TEST(FakeHostServer, ConcatOntoABaseAndConcatStreams) {
     const StreamHandle front = host::ts_concat_trees(a, std::span(trees).first(1));
     const StreamHandle back = host::ts_concat_trees(std::nullopt, std::span(trees).subspan(1));
     RawRequest req(HostMethod::ts_concat_streams);
-    if constexpr (wire::kProfile.reversed_arguments) {
+    if (host.profile().reversed_arguments) {
       req.usize(1).u32(back.handle).u8(0).u32(front.handle);
     } else {
       req.u8(0).u32(front.handle).usize(1).u32(back.handle);
@@ -478,7 +481,7 @@ TEST(FakeHostServer, ConcatOntoABaseAndConcatStreams) {
   EXPECT_EQ(host.live_streams(), 1u);
 }
 
-TEST(FakeHostServer, FromStrGivesCallSiteTokensOrTheLexersError) {
+TEST_P(FakeHostServer, FromStrGivesCallSiteTokensOrTheLexersError) {
   FakeHost host;
   const StreamHandle args = host.add_stream("x");
   const StreamHandle item = host.add_stream("y");
@@ -495,12 +498,18 @@ TEST(FakeHostServer, FromStrGivesCallSiteTokensOrTheLexersError) {
   EXPECT_EQ(seen, "Literal Str \"\" call_site\nGroup ( call_site\n  Ident z call_site\n");
   EXPECT_TRUE(call_site);
   ASSERT_TRUE(r.panicked);
-  EXPECT_EQ(r.panic_text, "invalid token stream: unexpected closing delimiter: `)`");
+  // The newer host answers with the lexer's text; the older one prints the
+  // error itself and fails the request without a text.
+  if (GetParam()->generation >= 2) {
+    EXPECT_EQ(r.panic_text, "invalid token stream: unexpected closing delimiter: `)`");
+  } else {
+    EXPECT_EQ(r.panic_text, std::nullopt);
+  }
   // The lexed text added nothing to the source map and leaked nothing.
   EXPECT_EQ(host.live_streams(), 0u);
 }
 
-TEST(FakeHostServer, ToStringCloneIsEmptyAndSpans) {
+TEST_P(FakeHostServer, ToStringCloneIsEmptyAndSpans) {
   FakeHost host;
   const StreamHandle args = host.add_stream("");
   const StreamHandle item = host.add_stream("pub fn f() -> u32 { 42 }");
@@ -539,7 +548,7 @@ TEST(FakeHostServer, ToStringCloneIsEmptyAndSpans) {
   EXPECT_EQ(host.live_streams(), 1u);
 }
 
-TEST(FakeHostServer, RefusesWhatRustcWouldRefuse) {
+TEST_P(FakeHostServer, RefusesWhatRustcWouldRefuse) {
   FakeHost host;
   const StreamHandle args = host.add_stream("x");
   const StreamHandle item = host.add_stream("y");
@@ -579,7 +588,7 @@ TEST(FakeHostServer, RefusesWhatRustcWouldRefuse) {
   EXPECT_EQ(texts, expected);
 }
 
-TEST(FakeHostServer, ServesTreesMadeByTheLibrary) {
+TEST_P(FakeHostServer, ServesTreesMadeByTheLibrary) {
   FakeHost host;
   const StreamHandle args = host.add_stream("x");
   const StreamHandle item = host.add_stream("y");
@@ -610,7 +619,7 @@ TEST(FakeHostServer, ServesTreesMadeByTheLibrary) {
   EXPECT_EQ(host.live_streams(), 1u);
 }
 
-TEST(FakeHostServer, RepliesGoIntoTheBufferItWasGiven) {
+TEST_P(FakeHostServer, RepliesGoIntoTheBufferItWasGiven) {
   FakeHost host;
   const StreamHandle args = host.add_stream("x");
   const StreamHandle item = host.add_stream(kRichItem);
@@ -634,7 +643,7 @@ TEST(FakeHostServer, RepliesGoIntoTheBufferItWasGiven) {
   EXPECT_TRUE(library_buffer_kept);
 }
 
-TEST(FakeHostServer, InjectedRepliesReplaceTheService) {
+TEST_P(FakeHostServer, InjectedRepliesReplaceTheService) {
   FakeHost host;
   const StreamHandle args = host.add_stream("x");
   const StreamHandle item = host.add_stream("y");

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "bridge/symbol_store.h"
+#include "bridge/wire_profile.h"
 #include "fake_host.h"
 #include "rustc/declaration_symbols.h"
 
@@ -29,10 +32,33 @@ struct Decls {
   size_t count;
 };
 
-class SharedObject : public ::testing::Test {
+// One shared object to load: the build's own, or one that the tests built
+// for each generation from the same core objects.
+struct LibraryCase {
+  std::string name;
+  std::string path;
+  int generation;
+};
+void PrintTo(const LibraryCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<LibraryCase> library_cases() {
+  std::vector<LibraryCase> cases = {{"built", TAVRIN_LIBRARY_PATH, TAVRIN_LIBRARY_GENERATION}};
+  for (const wire::Profile* p : wire::kProfiles) {
+    const std::string g = std::to_string(p->generation);
+    cases.push_back({"generation_" + g, TAVRIN_GENERATION_LIBRARY_DIR "/generation-" + g + "/libtavrin_macros.so",
+                     p->generation});
+  }
+  return cases;
+}
+
+class SharedObject : public ::testing::TestWithParam<LibraryCase> {
  protected:
+  // A host of the generation the shared object was built for.
+  static const wire::Profile& library_profile() { return *wire::profile_for(GetParam().generation); }
+
   void SetUp() override {
-    handle_ = dlopen(TAVRIN_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(wire::profile_for(GetParam().generation), nullptr);
+    handle_ = dlopen(GetParam().path.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle_, nullptr) << dlerror();
     decls_ = static_cast<const Decls*>(dlsym(handle_, TAVRIN_DECLS_SYMBOL));
     ASSERT_NE(decls_, nullptr) << dlerror();
@@ -44,7 +70,10 @@ class SharedObject : public ::testing::Test {
   const Decls* decls_ = nullptr;
 };
 
-TEST_F(SharedObject, DeclaresOneAttributeMacroNamedCorresponds) {
+INSTANTIATE_TEST_SUITE_P(Libraries, SharedObject, ::testing::ValuesIn(library_cases()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_P(SharedObject, DeclaresOneAttributeMacroNamedCorresponds) {
   ASSERT_EQ(decls_->count, 1u);
   const Entry& e = decls_->entries[0];
   EXPECT_EQ(e.kind, 1u);
@@ -53,17 +82,16 @@ TEST_F(SharedObject, DeclaresOneAttributeMacroNamedCorresponds) {
   EXPECT_EQ(e.unused[0], 0u);
   EXPECT_EQ(e.unused[1], 0u);
   ASSERT_NE(e.run, nullptr);
-  // The counters record: two writable u32 counters starting at 1 (the host
-  // adds to them before every invocation, so only check they are at least 1
-  // and can be written).
+  // The counters record: four writable u32 counters starting at 1, which
+  // every generation's host reads as its own (the host adds to them before
+  // every invocation, so only check they are at least 1 and can be written).
   ASSERT_NE(e.counters, nullptr);
-  EXPECT_GE(e.counters[0], 1u);
-  EXPECT_GE(e.counters[1], 1u);
+  for (int word = 0; word < 4; ++word) EXPECT_GE(e.counters[word], 1u) << "word " << word;
   e.counters[0] += 1;
 }
 
-TEST_F(SharedObject, ItsRunEntryExpandsThroughTheHost) {
-  testing::FakeHost host;
+TEST_P(SharedObject, ItsRunEntryExpandsThroughTheHost) {
+  testing::FakeHost host(library_profile());
   const StreamHandle args = host.add_stream("Pool_create");
   const StreamHandle item = host.add_stream("pub fn create() {}");
   const auto result = testing::take_result(decls_->entries[0].run(host.config(args, item)));
@@ -76,8 +104,8 @@ TEST_F(SharedObject, ItsRunEntryExpandsThroughTheHost) {
             "man3/Pool_create.html).\"] #[doc (alias = \"Pool_create\")] pub fn create() {}");
 }
 
-TEST_F(SharedObject, ItsRunEntryReportsAMalformedItemAsACompileError) {
-  testing::FakeHost host;
+TEST_P(SharedObject, ItsRunEntryReportsAMalformedItemAsACompileError) {
+  testing::FakeHost host(library_profile());
   const StreamHandle args = host.add_stream("x");
   const StreamHandle item = host.add_stream("struct S;");
   const auto result = testing::take_result(decls_->entries[0].run(host.config(args, item)));
