@@ -1,0 +1,164 @@
+// A stand-in procedural-macro shared object that counts the host requests
+// of every invocation of another one (the target), for the benchmark only.
+//
+// It carries the target's `.rustc` metadata and exports a declarations table
+// under the target's own name, so rustc loads it in the target's place. Its
+// one entry opens the target, forwards each invocation to the target's run
+// entry, and passes every request through a counter on its way to the host.
+// At exit it writes the counts as JSON to $TAVRIN_BENCH_REQUESTS_OUT.
+//
+// Built by the benchmark script with:
+//   -DTARGET_PATH="..."     the target shared object
+//   -DDECLS_SYMBOL="..."    its declarations table's symbol name
+//   -DMETADATA_FILE="..."   its `.rustc` section, dumped by objcopy
+// The layouts below are the host's (see the bridge's run entry and buffer).
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#if !defined(TARGET_PATH) || !defined(DECLS_SYMBOL) || !defined(METADATA_FILE)
+#error "TARGET_PATH, DECLS_SYMBOL and METADATA_FILE must be defined"
+#endif
+
+asm(".section .rustc,\"\",@progbits\n"
+    ".incbin \"" METADATA_FILE "\"\n"
+    ".previous\n");
+
+namespace {
+
+struct Buffer;
+using ReserveFn = Buffer (*)(Buffer, size_t);
+using DropFn = void (*)(Buffer);
+struct Buffer {
+  uint8_t* data;
+  size_t len;
+  size_t capacity;
+  ReserveFn reserve;
+  DropFn drop;
+};
+static_assert(sizeof(Buffer) == 40);
+
+using DispatchFn = Buffer (*)(void* env, Buffer request);
+struct BridgeConfig {
+  Buffer input;
+  DispatchFn dispatch;
+  void* env;
+  bool force_show_panics;
+};
+static_assert(sizeof(BridgeConfig) == 64);
+
+using RunFn = Buffer (*)(BridgeConfig);
+
+struct ProcMacroEntry {
+  uint32_t kind;
+  uint32_t padding;
+  const char* name;
+  size_t name_len;
+  void* counters;
+  RunFn run;
+  uint64_t unused[2];
+};
+static_assert(sizeof(ProcMacroEntry) == 56);
+
+struct ProcMacroDecls {
+  const ProcMacroEntry* entries;
+  size_t count;
+};
+
+// Requests per invocation above this are counted in the last bucket.
+constexpr size_t kMaxCounted = 255;
+// A method tag is the request's first byte on the hosts this runs with.
+constexpr size_t kTags = 256;
+
+struct Invocation {
+  DispatchFn host_dispatch;
+  void* host_env;
+  uint64_t requests;
+  uint64_t by_tag[kTags];
+};
+
+struct Totals {
+  pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+  uint64_t invocations = 0;
+  uint64_t per_invocation[kMaxCounted + 1] = {};
+  uint64_t by_tag[kTags] = {};
+};
+Totals totals;
+
+pthread_once_t target_once = PTHREAD_ONCE_INIT;
+RunFn target_run = nullptr;
+
+void open_target() {
+  void* handle = dlopen(TARGET_PATH, RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    std::fprintf(stderr, "counting shim: cannot open %s: %s\n", TARGET_PATH, dlerror());
+    std::abort();
+  }
+  const auto* decls = static_cast<const ProcMacroDecls*>(dlsym(handle, DECLS_SYMBOL));
+  if (decls == nullptr || decls->count != 1 || decls->entries[0].kind != 1) {
+    std::fprintf(stderr, "counting shim: %s has no one-attribute table %s\n", TARGET_PATH, DECLS_SYMBOL);
+    std::abort();
+  }
+  target_run = decls->entries[0].run;
+}
+
+Buffer counting_dispatch(void* env, Buffer request) {
+  auto* invocation = static_cast<Invocation*>(env);
+  invocation->requests += 1;
+  if (request.len > 0) invocation->by_tag[request.data[0]] += 1;
+  return invocation->host_dispatch(invocation->host_env, request);
+}
+
+Buffer counting_run(BridgeConfig config) {
+  pthread_once(&target_once, open_target);
+  Invocation invocation{config.dispatch, config.env, 0, {}};
+  config.dispatch = &counting_dispatch;
+  config.env = &invocation;
+  const Buffer result = target_run(config);
+
+  pthread_mutex_lock(&totals.lock);
+  totals.invocations += 1;
+  totals.per_invocation[invocation.requests < kMaxCounted ? invocation.requests : kMaxCounted] += 1;
+  for (size_t tag = 0; tag < kTags; ++tag) totals.by_tag[tag] += invocation.by_tag[tag];
+  pthread_mutex_unlock(&totals.lock);
+  return result;
+}
+
+__attribute__((destructor)) void write_counts() {
+  const char* path = std::getenv("TAVRIN_BENCH_REQUESTS_OUT");
+  if (path == nullptr) return;
+  FILE* out = std::fopen(path, "w");
+  if (out == nullptr) return;
+  std::fprintf(out, "{\"invocations\": %llu, \"per_invocation\": {", static_cast<unsigned long long>(totals.invocations));
+  const char* sep = "";
+  for (size_t n = 0; n <= kMaxCounted; ++n) {
+    if (totals.per_invocation[n] == 0) continue;
+    std::fprintf(out, "%s\"%zu\": %llu", sep, n, static_cast<unsigned long long>(totals.per_invocation[n]));
+    sep = ", ";
+  }
+  std::fprintf(out, "}, \"by_tag\": {");
+  sep = "";
+  for (size_t tag = 0; tag < kTags; ++tag) {
+    if (totals.by_tag[tag] == 0) continue;
+    std::fprintf(out, "%s\"%zu\": %llu", sep, tag, static_cast<unsigned long long>(totals.by_tag[tag]));
+    sep = ", ";
+  }
+  std::fprintf(out, "}}\n");
+  std::fclose(out);
+}
+
+// The host advances two or four of these words, by generation; four ones
+// serve both.
+uint32_t counters[4] = {1, 1, 1, 1};
+
+constexpr char kName[] = {'c', 'o', 'r', 'r', 'e', 's', 'p', 'o', 'n', 'd', 's'};
+const ProcMacroEntry kEntries[] = {{1, 0, kName, sizeof kName, counters, &counting_run, {0, 0}}};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const ProcMacroDecls shim_decls asm(DECLS_SYMBOL);
+extern "C" const ProcMacroDecls shim_decls = {kEntries, 1};

@@ -1,0 +1,88 @@
+# The peers of the benchmark: what each one compiles and with which macro,
+# and the build of the Rust macros and of the request-counting stand-ins.
+import dataclasses
+import os
+import re
+import subprocess
+
+import crate_gen
+
+BENCH_DIR = os.path.dirname(os.path.abspath(__file__))
+
+
+@dataclasses.dataclass(frozen=True)
+class Peer:
+    key: str
+    title: str
+    form: str          # which crate text (crate_gen.FORM_*)
+    macro: str = None  # which macro library (a key of the built libraries), or none
+
+
+# The closed set of peers, in table order; "identity" is the reference of
+# every ratio.
+PEERS = (
+    Peer("none", "no attribute", crate_gen.FORM_PLAIN),
+    Peer("identity", "identity macro (Rust)", crate_gen.FORM_ANNOTATED, "identity"),
+    Peer("floor", "doc attributes in the source, identity macro", crate_gen.FORM_DOCUMENTED, "identity"),
+    Peer("rust", "same expansion, bare proc_macro (Rust)", crate_gen.FORM_ANNOTATED, "bare_expansion"),
+    Peer("tavrin", "tavrin_macros (C++)", crate_gen.FORM_ANNOTATED, "tavrin"),
+)
+PEER_BY_KEY = {peer.key: peer for peer in PEERS}
+REFERENCE = "identity"
+
+# The Rust macros, each a file of bench/peers/.
+RUST_MACROS = ("identity", "bare_expansion")
+
+
+def _check(command, what):
+    result = subprocess.run(command, capture_output=True, text=True)
+    if result.returncode != 0:
+        raise SystemExit(f"{what} failed:\n{' '.join(command)}\n{result.stderr}")
+    return result.stdout
+
+
+def build_rust_macro(rustc, name, work):
+    """The Rust peer `name`, built as rustc builds a release proc macro. It
+    takes the library's crate name, so one crate text serves every macro."""
+    out_dir = os.path.join(work, "macros", name)
+    os.makedirs(out_dir, exist_ok=True)
+    out = os.path.join(out_dir, "libtavrin_macros.so")
+    _check([rustc, "--edition", "2021", "--crate-type", "proc-macro", "--crate-name", "tavrin_macros",
+            "-C", "opt-level=3", "-o", out, os.path.join(BENCH_DIR, "peers", f"{name}.rs")],
+           f"building the {name} peer")
+    return out
+
+
+def build_counting_shim(target, work, name, cxx):
+    """A stand-in for `target` that counts each invocation's requests (see
+    counting_shim.cpp). rustc wants the file named lib<crate>.so, hence one
+    folder per shim."""
+    out_dir = os.path.join(work, "counting", name)
+    os.makedirs(out_dir, exist_ok=True)
+    metadata = os.path.join(out_dir, "metadata.bin")
+    _check(["objcopy", "--dump-section", f".rustc={metadata}", target, os.path.join(out_dir, "scratch.so")],
+           "dumping the .rustc section")
+    symbols = _check(["nm", "-D", "--defined-only", target], "listing the exports")
+    match = re.search(r"__rustc_proc_macro_decls_[0-9a-f]+__", symbols)
+    if not match:
+        raise SystemExit(f"{target} exports no declarations table")
+    out = os.path.join(out_dir, "libtavrin_macros.so")
+    # Paths go into string literals of the shim's source: refuse what would
+    # end or escape them.
+    for path in (os.path.abspath(target), metadata):
+        if '"' in path or "\\" in path or "\n" in path:
+            raise SystemExit(f"unsupported character in path {path!r}")
+    _check([cxx, "-std=c++20", "-O2", "-shared", "-fPIC", "-fvisibility=hidden",
+            "-static-libstdc++", "-static-libgcc",
+            f'-DTARGET_PATH="{os.path.abspath(target)}"', f'-DDECLS_SYMBOL="{match.group(0)}"',
+            f'-DMETADATA_FILE="{metadata}"', os.path.join(BENCH_DIR, "counting_shim.cpp"),
+            "-o", out, "-ldl"], "building the counting stand-in")
+    return out
+
+
+def host_method_names(source_dir):
+    """Method names by their one-byte tag: a method's tag is its position in
+    the bridge's method list."""
+    path = os.path.join(source_dir, "src", "bridge", "host_methods.def")
+    names = re.findall(r"^HOST_METHOD\((\w+),", open(path).read(), re.M)
+    return dict(enumerate(names))
