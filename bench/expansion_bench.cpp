@@ -1,17 +1,17 @@
-// The cost of one expansion through the fake host: the library's own work
-// plus the wire round trips, for a small function, a function with a large
-// signature, one with a large body (which must cost no more requests), and
-// a malformed item.
+// The library's own share of one expansion: each case is served once by the
+// fake host and then replayed (see replay_host.h), so the timings leave out
+// the fake host's lexing and token store. What a request costs inside rustc
+// is measured by rustc_bench.py.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
-#include "fake_host.h"
 #include "lib/corresponds.h"
+#include "replay_host.h"
 
 namespace {
 
-using tavrin::testing::FakeHost;
+using tavrin::bench::ReplayHost;
 
 std::string large_body() {
   std::string body = "{";
@@ -26,33 +26,58 @@ std::string large_signature() {
          ") -> Result<(), Box<dyn std::error::Error + Send>> where T: Send { 0 }";
 }
 
-void run_expansion(benchmark::State& state, const std::string& item) {
-  FakeHost host;
-  size_t requests = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    const auto args = host.add_stream("Pool_create");
-    const auto items = host.add_stream(item);
-    host.clear_requests();
-    state.ResumeTiming();
-    auto result = tavrin::testing::take_result(tavrin::run_attr_invocation(host.config(args, items), &tavrin::corresponds));
-    benchmark::DoNotOptimize(result);
-    requests = host.requests().size();
+std::string many_parameters(int count) {
+  std::string params;
+  for (int i = 0; i < count; ++i) params += "p" + std::to_string(i) + ": (u8, [u16; 2]), ";
+  return "pub fn f(" + params + ") {}";
+}
+
+std::string nested_fn_pointers(int depth) {
+  std::string type = "u8";
+  for (int i = 0; i < depth; ++i) type = "fn(A::<" + type + ">)";
+  return "pub fn f(_: " + type + ") {}";
+}
+
+// One invocation, its result record released through its own function.
+void run_once(ReplayHost& host, bool verify) {
+  tavrin::Buffer result = tavrin::run_attr_invocation(host.config(verify), &tavrin::corresponds);
+  benchmark::DoNotOptimize(result.data);
+  result.drop(result);
+}
+
+void run_replayed(benchmark::State& state, const std::string& item) {
+  ReplayHost host("Pool_create", item);
+  // One verified replay first: the library must send the recorded requests.
+  run_once(host, true);
+  if (!host.faithful()) {
+    state.SkipWithError("the replay did not match the recorded invocation");
+    return;
   }
-  state.counters["requests"] = static_cast<double>(requests);
+  for (auto _ : state) run_once(host, false);
+  state.counters["requests"] = static_cast<double>(host.requests());
 }
 
 void BM_SmallFunction(benchmark::State& state) {
-  run_expansion(state, "/// Makes a pool.\npub fn create(size: usize) -> Pool { Pool::new(size) }");
+  run_replayed(state, "/// Makes a pool.\npub fn create(size: usize) -> Pool { Pool::new(size) }");
 }
-void BM_LargeBody(benchmark::State& state) { run_expansion(state, "pub fn create(size: usize) -> Pool " + large_body()); }
-void BM_LargeSignature(benchmark::State& state) { run_expansion(state, large_signature()); }
-void BM_MalformedItem(benchmark::State& state) { run_expansion(state, "pub struct Pool { size: usize }"); }
+void BM_LargeBody(benchmark::State& state) { run_replayed(state, "pub fn create(size: usize) -> Pool " + large_body()); }
+void BM_LargeSignature(benchmark::State& state) { run_replayed(state, large_signature()); }
+void BM_MalformedItem(benchmark::State& state) { run_replayed(state, "pub struct Pool { size: usize }"); }
+void BM_Parameters(benchmark::State& state) {
+  run_replayed(state, many_parameters(static_cast<int>(state.range(0))));
+  state.SetComplexityN(state.range(0));
+}
+void BM_NestedFnPointers(benchmark::State& state) {
+  run_replayed(state, nested_fn_pointers(static_cast<int>(state.range(0))));
+  state.SetComplexityN(state.range(0));
+}
 
 BENCHMARK(BM_SmallFunction);
 BENCHMARK(BM_LargeBody);
 BENCHMARK(BM_LargeSignature);
 BENCHMARK(BM_MalformedItem);
+BENCHMARK(BM_Parameters)->RangeMultiplier(4)->Range(16, 4096)->Complexity();
+BENCHMARK(BM_NestedFnPointers)->DenseRange(4, 16, 4)->Complexity();
 
 }  // namespace
 
