@@ -19,7 +19,8 @@ const OLDEST_COMPILERS: &[(&str, u32)] = &[("GNU", 12), ("Clang", 14)];
 const LOG_TAIL_BYTES: u64 = 6000;
 
 pub fn build_library(build: &Build) -> Result<PathBuf, Failure> {
-    fs::create_dir_all(build.build_dir).map_err(|e| io_failure("creating the build folder", build.build_dir, e))?;
+    fs::create_dir_all(build.build_dir)
+        .map_err(|e| io_failure("creating the build folder", build.build_dir, e))?;
     let log_path = build.build_dir.join("tavrin-build.log");
     let log = File::create(&log_path).map_err(|e| io_failure("creating the log", &log_path, e))?;
 
@@ -29,15 +30,23 @@ pub fn build_library(build: &Build) -> Result<PathBuf, Failure> {
         .arg(build.source_dir)
         .arg("-B")
         .arg(build.build_dir)
-        .args(["-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release", "-DTAVRIN_BUILD_TESTS=OFF", "-DTAVRIN_BUILD_BENCHMARKS=OFF"])
+        .args([
+            "-G",
+            "Ninja",
+            "-DCMAKE_BUILD_TYPE=Release",
+            "-DTAVRIN_BUILD_TESTS=OFF",
+            "-DTAVRIN_BUILD_BENCHMARKS=OFF",
+        ])
         .env("RUSTC", build.rustc);
     run_logged(configure, &log, "configuring", build, &log_path)?;
 
     let mut compile = Command::new("cmake");
-    compile
-        .arg("--build")
-        .arg(build.build_dir)
-        .args(["--target", "tavrin_macros", "--parallel", build.jobs]);
+    compile.arg("--build").arg(build.build_dir).args([
+        "--target",
+        "tavrin_macros",
+        "--parallel",
+        build.jobs,
+    ]);
     run_logged(compile, &log, "building", build, &log_path)?;
 
     let library = build.build_dir.join("libtavrin_macros.so");
@@ -50,9 +59,19 @@ pub fn build_library(build: &Build) -> Result<PathBuf, Failure> {
     Ok(library)
 }
 
-fn run_logged(mut command: Command, log: &File, step: &str, build: &Build, log_path: &Path) -> Result<(), Failure> {
-    let output = log.try_clone().map_err(|e| io_failure("opening the log", log_path, e))?;
-    let errors = log.try_clone().map_err(|e| io_failure("opening the log", log_path, e))?;
+fn run_logged(
+    mut command: Command,
+    log: &File,
+    step: &str,
+    build: &Build,
+    log_path: &Path,
+) -> Result<(), Failure> {
+    let output = log
+        .try_clone()
+        .map_err(|e| io_failure("opening the log", log_path, e))?;
+    let errors = log
+        .try_clone()
+        .map_err(|e| io_failure("opening the log", log_path, e))?;
     let status = command
         .stdin(Stdio::null())
         .stdout(output)
@@ -78,7 +97,9 @@ fn run_logged(mut command: Command, log: &File, step: &str, build: &Build, log_p
 fn lacks_compiler(build_dir: &Path) -> bool {
     match recorded_compiler(build_dir) {
         None => true,
-        Some((id, major)) => OLDEST_COMPILERS.iter().any(|&(name, oldest)| id == name && major < oldest),
+        Some((id, major)) => OLDEST_COMPILERS
+            .iter()
+            .any(|&(name, oldest)| id == name && major < oldest),
     }
 }
 

@@ -26,7 +26,8 @@ pub fn install(library: &Path, out_dir: &Path, rustc: &str) -> Result<PathBuf, F
     // The same library twice in a dependent's search paths is no ambiguity:
     // rustc takes either of two candidates that carry the same crate hash.
     let own = out_dir.join("lib");
-    fs::create_dir_all(&own).map_err(|e| Failure::Other(format!("tavrin: creating {} failed: {e}", own.display())))?;
+    fs::create_dir_all(&own)
+        .map_err(|e| Failure::Other(format!("tavrin: creating {} failed: {e}", own.display())))?;
     replace_file(library, &own, "libtavrin_macros.so")?;
     Ok(own)
 }
@@ -36,10 +37,15 @@ pub fn install(library: &Path, out_dir: &Path, rustc: &str) -> Result<PathBuf, F
 fn replace_file(source: &Path, folder: &Path, name: &str) -> Result<(), Failure> {
     let destination = folder.join(name);
     let staging = folder.join(format!(".{name}.{}", std::process::id()));
-    fs::copy(source, &staging).and_then(|_| fs::rename(&staging, &destination)).map_err(|e| {
-        let _ = fs::remove_file(&staging);
-        Failure::Other(format!("tavrin: copying the library to {} failed: {e}", destination.display()))
-    })
+    fs::copy(source, &staging)
+        .and_then(|_| fs::rename(&staging, &destination))
+        .map_err(|e| {
+            let _ = fs::remove_file(&staging);
+            Failure::Other(format!(
+                "tavrin: copying the library to {} failed: {e}",
+                destination.display()
+            ))
+        })
 }
 
 // OUT_DIR is `<target>/<profile>/build/<package>-<hash>/out`, with or
@@ -47,7 +53,9 @@ fn replace_file(source: &Path, folder: &Path, name: &str) -> Result<(), Failure>
 // is (`--target-dir`, CARGO_TARGET_DIR, a workspace's own).
 fn deps_dir(out_dir: &Path) -> Result<PathBuf, Failure> {
     let build = out_dir.parent().and_then(Path::parent);
-    let profile = build.filter(|b| b.file_name().is_some_and(|n| n == "build")).and_then(Path::parent);
+    let profile = build
+        .filter(|b| b.file_name().is_some_and(|n| n == "build"))
+        .and_then(Path::parent);
     match profile.map(|p| p.join("deps")) {
         Some(deps) if deps.is_dir() => Ok(deps),
         _ => Err(Failure::Other(format!(

@@ -12,7 +12,13 @@ use failure::Failure;
 
 // What a change of which rebuilds the library: the sources and CMake files
 // that go into it, and the compilers.
-const SOURCE_PATHS: &[&str] = &["CMakeLists.txt", "cmake", "rustc", "src", "rust/build_script"];
+const SOURCE_PATHS: &[&str] = &[
+    "CMakeLists.txt",
+    "cmake",
+    "rustc",
+    "src",
+    "rust/build_script",
+];
 const COMPILER_VARIABLES: &[&str] = &["RUSTC", "CXX", "CXXFLAGS", "LDFLAGS"];
 
 fn main() -> ExitCode {
@@ -54,5 +60,9 @@ fn run() -> Result<(), Failure> {
 }
 
 fn required_variable(name: &str) -> Result<String, Failure> {
-    env::var(name).map_err(|_| Failure::Other(format!("tavrin: cargo did not set {name} for the build script")))
+    env::var(name).map_err(|_| {
+        Failure::Other(format!(
+            "tavrin: cargo did not set {name} for the build script"
+        ))
+    })
 }

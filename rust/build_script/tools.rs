@@ -30,6 +30,10 @@ pub fn cmake_version(first_line: &str) -> Option<(u32, u32)> {
     let number = first_line.strip_prefix("cmake version ")?;
     let mut parts = number.split('.');
     let major = parts.next()?.parse().ok()?;
-    let minor = parts.next()?.trim_end_matches(|c: char| !c.is_ascii_digit()).parse().ok()?;
+    let minor = parts
+        .next()?
+        .trim_end_matches(|c: char| !c.is_ascii_digit())
+        .parse()
+        .ok()?;
     Some((major, minor))
 }

@@ -5,7 +5,8 @@
 Usage: run_cargo_tests.py --work DIR [CHECK ...]
 
 DIR holds everything the run writes: the shared target folder (`DIR/target`), the target folders
-that a check needs fresh, and copies of fixtures. CHECK filters by substring of a check's name.
+that a check needs fresh (another `--target-dir`, a target triple, a build folder apart, a git
+checkout of this repository's committed state), and copies of fixtures. CHECK filters by substring of a check's name.
 The README's commands for rustc without cargo run too, as the README writes them, with the build
 folder moved into DIR.
 
@@ -99,7 +100,7 @@ class Fixtures:
         command = ["cargo"] + (["+" + toolchain] if toolchain else []) + list(arguments)
         return self.run(command, os.path.join(HERE, directory), **options)
 
-    def fresh_target(self, name):
+    def fresh_folder(self, name):
         path = os.path.join(self.work, name)
         shutil.rmtree(path, ignore_errors=True)
         return path
@@ -176,7 +177,7 @@ def check_downstream(f):
 
 def check_workspace(f):
     # A target folder of its own, given on the command line.
-    target = f.fresh_target("workspace-target")
+    target = f.fresh_folder("workspace-target")
     run = f.cargo("workspace", "test", "--workspace", "--target-dir", target)
     expect_passed_tests(run, ["tests::value_is_42"])
     expect(re.search(r"^test first/src/lib\.rs - doubled \(line \d+\) \.\.\. ok$", run.stdout, re.M),
@@ -208,7 +209,7 @@ def check_nightly_alternately(f):
 
 
 def check_rustc_wrapper(f):
-    target = f.fresh_target("wrapper-target")
+    target = f.fresh_folder("wrapper-target")
     log = os.path.join(f.work, "wrapper.log")
     if os.path.exists(log):
         os.remove(log)
@@ -221,6 +222,43 @@ def check_rustc_wrapper(f):
     # compiler, never the wrapper.
     expect(not any("declaration_crate" in call for call in calls),
            "the library's build went through the wrapper")
+
+
+def host_triple(f):
+    verbose = f.run(["rustc", "-vV"], HERE).stdout
+    return re.search(r"^host: (\S+)$", verbose, re.M).group(1)
+
+
+def check_target_layouts(f):
+    # With an explicit --target the profile folders move under the triple;
+    # with a build folder apart from the target folder the deps folder moves
+    # there. Either way the crate's tests and docs find the library.
+    layouts = [
+        ("--target", ["--target", host_triple(f)], {"CARGO_TARGET_DIR": f.fresh_folder("triple-target")}),
+        ("a build folder", [], {"CARGO_TARGET_DIR": f.fresh_folder("split-target"),
+                                "CARGO_BUILD_BUILD_DIR": f.fresh_folder("split-build")}),
+    ]
+    for title, arguments, extra in layouts:
+        run = f.cargo("pool", "test", *arguments, extra=extra)
+        expect(re.search(r"^test src/lib\.rs - Pool::create \(line \d+\) \.\.\. ok$", run.stdout, re.M),
+               "{}: the doctest did not pass".format(title), run)
+        f.cargo("pool", "doc", *arguments, extra=extra)
+
+
+def check_git_dependency(f):
+    # The package by git, cloned from this checkout's committed state; a
+    # file URL touches no network.
+    crate = f.fresh_folder("git-user")
+    shutil.copytree(os.path.join(HERE, "pool", "src"), os.path.join(crate, "src"))
+    manifest = open(os.path.join(HERE, "pool", "Cargo.toml"), encoding="utf-8").read()
+    manifest = re.sub(r'^tavrin = .*$', 'tavrin = {{ git = "file://{}" }}'.format(ROOT), manifest, flags=re.M)
+    with open(os.path.join(crate, "Cargo.toml"), "w", encoding="utf-8") as out:
+        out.write(manifest)
+    extra = {"CARGO_NET_OFFLINE": "false", "CARGO_NET_GIT_FETCH_WITH_CLI": "true",
+             "CARGO_HOME": f.fresh_folder("git-cargo-home"),
+             "CARGO_TARGET_DIR": f.fresh_folder("git-target")}
+    run = f.run(["cargo", "run", "--quiet", "--bin", "pool-info"], crate, extra=extra)
+    expect(run.stdout == "pool of 2 values, sum 42\n", "the binary's output", run)
 
 
 def path_without(tools, directory):
@@ -241,7 +279,7 @@ def path_without(tools, directory):
 
 
 def check_missing_tools(f):
-    target = f.fresh_target("missing-tools-target")
+    target = f.fresh_folder("missing-tools-target")
     old_cmake = os.path.join(f.work, "old-cmake")
     os.makedirs(old_cmake, exist_ok=True)
     with open(os.path.join(old_cmake, "cmake"), "w") as script:
@@ -291,7 +329,7 @@ def check_package_contents(f):
     stray = [name for name in listed if name.split("/")[0] in ("tests", "bench", "examples", ".ci")]
     expect(not stray, "the package carries files the build does not need: {}".format(stray[:5]))
     # Building the packaged crate from its own files proves it self-contained.
-    target = f.fresh_target("package-target")
+    target = f.fresh_folder("package-target")
     f.run(["cargo", "package", "--allow-dirty", "--target-dir", target], ROOT)
 
 
@@ -317,7 +355,7 @@ def readme_rustc_commands(library_dir):
 
 
 def check_readme_rustc_route(f):
-    work = f.fresh_target("rustc-route")
+    work = f.fresh_folder("rustc-route")
     shutil.copytree(os.path.join(HERE, "rustc_route"), work)
     build = os.path.join(f.work, "rustc-route-build")
     shutil.rmtree(build, ignore_errors=True)
@@ -340,6 +378,8 @@ CHECKS = [
     ("run-binary", check_run_binary),
     ("downstream", check_downstream),
     ("workspace", check_workspace),
+    ("target-layouts", check_target_layouts),
+    ("git-dependency", check_git_dependency),
     ("deny-warnings", check_deny_warnings),
     ("clippy", check_clippy),
     ("nightly-alternately", check_nightly_alternately),

@@ -2,5 +2,9 @@
 fn main() {
     let mut values = pool::Pool::create();
     values.put(7);
-    println!("downstream sees {} value(s), sum {}", values.size(), pool::pool_sum(&values));
+    println!(
+        "downstream sees {} value(s), sum {}",
+        values.size(),
+        pool::pool_sum(&values)
+    );
 }

@@ -3,7 +3,11 @@ use tavrin::corresponds;
 
 #[corresponds(Pool_report)]
 fn report(pool: &pool::Pool) -> String {
-    format!("pool of {} values, sum {}", pool.size(), pool::pool_sum(pool))
+    format!(
+        "pool of {} values, sum {}",
+        pool.size(),
+        pool::pool_sum(pool)
+    )
 }
 
 fn main() {
