@@ -11,14 +11,9 @@ mod tools;
 use failure::Failure;
 
 // What a change of which rebuilds the library: the sources and CMake files
-// that go into it, and the compilers.
-const SOURCE_PATHS: &[&str] = &[
-    "CMakeLists.txt",
-    "cmake",
-    "rustc",
-    "src",
-    "rust/build_script",
-];
+// that go into it, and the compilers. (cargo rebuilds and reruns the build
+// script by itself when the script's own sources change.)
+const SOURCE_PATHS: &[&str] = &["CMakeLists.txt", "cmake", "rustc", "src"];
 const COMPILER_VARIABLES: &[&str] = &["RUSTC", "CXX", "CXXFLAGS", "LDFLAGS"];
 
 fn main() -> ExitCode {
