@@ -1,24 +1,28 @@
-// The top of the function-item parse: attributes, visibility, qualifiers,
-// `fn`, the name, then the signature grammar and the body.
+// The top of the function-item parse: the item's top-level trees read in
+// order (attributes, visibility, qualifiers, `fn`, the name, the signature's
+// runs and groups, the body), no visible group entered.
 #pragma once
 
-#include <cstddef>
+#include <optional>
+#include <span>
+#include <vector>
 
 #include "syntax/cursor.h"
 
 namespace tavrin::diagnostics {
 
-// Where the parts of the function stand among the item's top-level trees:
-// [0, attributes_end) the outer attributes, [attributes_end,
-// signature_begin) the visibility, [signature_begin, body) the signature,
-// `body` the body's tree.
+// The function's parts, as views of the trees it was read from: the reprint
+// gives back those very trees.
 struct FunctionItem {
-  size_t attributes_end = 0;
-  size_t signature_begin = 0;
-  size_t body = 0;
+  // The outer attributes, one run per level: those of the top level, then
+  // those inside each invisible group of an `$i:item` fragment that held
+  // the rest of the item.
+  std::vector<std::span<const TokenTree>> attributes;
+  // From the visibility to the body, at the innermost of those levels.
+  std::span<const TokenTree> rest;
   Ident name;
 };
 
-syntax::Status parse_function_item(syntax::Cursor& c, FunctionItem& out);
+std::optional<syntax::ParseFailure> parse_function_item(syntax::Cursor& c, FunctionItem& out);
 
 }  // namespace tavrin::diagnostics

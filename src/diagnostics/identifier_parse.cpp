@@ -8,24 +8,22 @@ namespace tavrin::diagnostics {
 
 using syntax::Message;
 
-syntax::Status parse_identifier(syntax::Cursor& c, Ident& out) {
+std::optional<syntax::ParseFailure> parse_identifier(syntax::Cursor& c, Ident& out) {
   const syntax::Cursor start = c;
   syntax::InvisibleDescent descent = syntax::InvisibleDescent::enter(c);
   const Ident* ident = c.ident();
   if (ident == nullptr) return start.expected(Message::expected_identifier);
   // The host's printing: raw identifiers print with their prefix, which no
   // reserved word has.
-  const std::string_view name = symbols::text(ident->sym);
-  if (!ident->is_raw && syntax::is_reserved_word(name)) {
-    std::string text(syntax::message_text(Message::found_keyword_prefix));
-    text += name;
-    text += syntax::message_text(Message::found_keyword_suffix);
-    return start.expected(text);
+  if (!ident->is_raw) {
+    if (const auto word = syntax::reserved_word(symbols::text(ident->sym))) {
+      return start.expected(Message::found_keyword, *word);
+    }
   }
   out = *ident;
   c.bump();
   descent.leave(c);
-  return syntax::Status::ok();
+  return std::nullopt;
 }
 
 }  // namespace tavrin::diagnostics

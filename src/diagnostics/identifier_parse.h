@@ -2,12 +2,14 @@
 // for through invisible groups.
 #pragma once
 
+#include <optional>
+
 #include "syntax/cursor.h"
 
 namespace tavrin::diagnostics {
 
 // On success `out` is the identifier and `c` stands after it and after the
 // invisible groups it closes. Failures are placed where the step began.
-syntax::Status parse_identifier(syntax::Cursor& c, Ident& out);
+std::optional<syntax::ParseFailure> parse_identifier(syntax::Cursor& c, Ident& out);
 
 }  // namespace tavrin::diagnostics

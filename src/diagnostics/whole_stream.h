@@ -2,11 +2,13 @@
 // check, then the trailing-token check.
 #pragma once
 
+#include <optional>
+
 #include "syntax/cursor.h"
 
 namespace tavrin::diagnostics {
 
-// Runs `parse_value` from the first token of the buffer's top level.
+// Runs `parse_value` from the first token of the input's top level.
 //
 // Leftover check: the first token that a successful part of the parse left
 // unparsed inside a group it entered (kept in the cursor, so an abandoned
@@ -14,15 +16,13 @@ namespace tavrin::diagnostics {
 // after the value, looking into invisible groups depth first; a visible
 // group is reported by its whole span. Both say "unexpected token".
 template <class ParseValue>
-syntax::Status parse_whole_stream(syntax::TokenBuffer& buffer, ParseValue&& parse_value) {
-  syntax::Cursor c(buffer, syntax::TokenBuffer::kTop);
+std::optional<syntax::ParseFailure> parse_whole_stream(syntax::ParseInput& input, ParseValue&& parse_value) {
+  syntax::Cursor c(input, syntax::ParseInput::kTop);
   TAVRIN_TRY(parse_value(c));
-  const auto unexpected = [](Span at) {
-    return syntax::ParseFailure{std::string(syntax::message_text(syntax::Message::unexpected_token)), at};
-  };
-  if (c.leftover()) return unexpected(*c.leftover());
-  if (auto trailing = c.first_remaining_token()) return unexpected(*trailing);
-  return syntax::Status::ok();
+  std::optional<Span> unexpected = c.leftover();
+  if (!unexpected) unexpected = c.first_remaining_token();
+  if (!unexpected) return std::nullopt;
+  return syntax::ParseFailure{syntax::Message::unexpected_token, {}, *unexpected};
 }
 
 }  // namespace tavrin::diagnostics

@@ -3,8 +3,10 @@
 // attributes; or the compile-error tokens of the first failure.
 #include "lib/corresponds.h"
 
+#include <algorithm>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "bridge/bridge_slot.h"
 #include "bridge/host_requests.h"
@@ -19,26 +21,24 @@
 namespace tavrin {
 namespace {
 
-using syntax::TokenBuffer;
+using syntax::Cursor;
+using syntax::ParseInput;
 
-void release_streams(std::span<const TokenTree> trees) {
-  for (const auto& t : trees) {
-    if (auto* g = std::get_if<Group>(&t); g && g->stream) host::ts_drop(*g->stream);
+// Releases every stream handle the parsed input holds but for those of
+// `kept`, the trees that go to the output.
+void release_unused(const ParseInput& input, std::span<const TokenTree> kept) {
+  std::vector<uint32_t> output;
+  for (const TokenTree& t : kept) {
+    if (const auto* g = std::get_if<Group>(&t); g && g->stream) output.push_back(g->stream->handle);
   }
+  std::sort(output.begin(), output.end());
+  input.for_each_handle([&](StreamHandle h) {
+    if (!std::binary_search(output.begin(), output.end(), h.handle)) host::ts_drop(h);
+  });
 }
 
-void release_streams(const std::vector<StreamHandle>& handles) {
-  for (StreamHandle h : handles) host::ts_drop(h);
-}
-
-// Everything a parsed stream holds that does not go to the output.
-void release_parse(const TokenBuffer& buffer, std::span<const TokenTree> unused_top) {
-  release_streams(unused_top);
-  release_streams(buffer.fetched_handles());
-}
-
-std::optional<StreamHandle> failure_output(syntax::ParseFailure failure) {
-  return diagnostics::compile_error_tokens(diagnostics::ParseError::from(std::move(failure))).into_host();
+std::optional<StreamHandle> failure_output(const syntax::ParseFailure& failure) {
+  return diagnostics::compile_error_tokens(failure).into_host();
 }
 
 }  // namespace
@@ -48,41 +48,42 @@ std::optional<StreamHandle> corresponds(StreamHandle args, StreamHandle item) {
   const Span end = call_site();
 
   // 1. The argument: exactly one acceptable identifier.
-  TokenBuffer arg_buffer(host::ts_into_trees(args), end, opener);
-  const auto& arg_trees = arg_buffer.level(TokenBuffer::kTop).trees;
+  ParseInput arg_input(host::ts_into_trees(args), end, opener);
   Ident argument;
-  syntax::Status arg_status = diagnostics::parse_whole_stream(
-      arg_buffer, [&](syntax::Cursor& c) { return diagnostics::parse_identifier(c, argument); });
-  release_parse(arg_buffer, arg_trees);
-  if (arg_status.failed()) {
+  const auto arg_failure = diagnostics::parse_whole_stream(
+      arg_input, [&](Cursor& c) { return diagnostics::parse_identifier(c, argument); });
+  release_unused(arg_input, {});
+  if (arg_failure) {
     // The item is never read, so a malformed item adds no second error.
     host::ts_drop(item);
-    return failure_output(arg_status.take_failure());
+    return failure_output(*arg_failure);
   }
-  std::string identifier_text = argument.is_raw ? "r#" : "";
-  identifier_text += symbols::text(argument.sym);
+  // The C function's name is the identifier's name: a raw identifier's
+  // `r#` only lets a keyword stand as the argument, and in a link path it
+  // would begin a URL fragment.
+  const std::string c_name(symbols::text(argument.sym));
 
   // 2. The item: exactly one function with a body.
-  TokenBuffer item_buffer(host::ts_into_trees(item), end, opener);
-  const auto& item_trees = item_buffer.level(TokenBuffer::kTop).trees;
+  ParseInput item_input(host::ts_into_trees(item), end, opener);
   diagnostics::FunctionItem function;
-  syntax::Status item_status = diagnostics::parse_whole_stream(
-      item_buffer, [&](syntax::Cursor& c) { return diagnostics::parse_function_item(c, function); });
-  if (item_status.failed()) {
-    release_parse(item_buffer, item_trees);
-    return failure_output(item_status.take_failure());
+  const auto item_failure = diagnostics::parse_whole_stream(
+      item_input, [&](Cursor& c) { return diagnostics::parse_function_item(c, function); });
+  if (item_failure) {
+    release_unused(item_input, {});
+    return failure_output(*item_failure);
   }
 
   // 3. The output: attributes, the documentation attributes, then
   // visibility, signature and body as they came. rustc refuses an alias
   // equal to the item's name, which it compares without `r#`.
-  const bool with_alias = identifier_text != symbols::text(function.name.sym);
+  const bool with_alias = c_name != symbols::text(function.name.sym);
   BuilderStream out;
-  for (size_t i = 0; i < function.attributes_end; ++i) out.append_tree(item_trees[i]);
-  append_doc_attributes(out, identifier_text, with_alias);
-  for (size_t i = function.attributes_end; i <= function.body; ++i) out.append_tree(item_trees[i]);
-  // Only empty invisible groups can follow the body.
-  release_parse(item_buffer, std::span(item_trees).subspan(function.body + 1));
+  for (const auto run : function.attributes) {
+    for (const TokenTree& t : run) out.append_tree(t);
+  }
+  append_doc_attributes(out, c_name, with_alias);
+  for (const TokenTree& t : function.rest) out.append_tree(t);
+  release_unused(item_input, out.trees());
   return std::move(out).into_host();
 }
 

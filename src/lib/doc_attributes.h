@@ -12,10 +12,11 @@ namespace tavrin {
 inline constexpr std::string_view kManualBaseUrl = "https://www.tavrin.org";
 
 // "This corresponds to [`NAME`](BASE/docs/manmaster/man3/NAME.html)."
-std::string doc_line(std::string_view identifier_text);
+std::string doc_line(std::string_view c_name);
 
 // Appends `#[doc = ""]`, `#[doc = "DOC LINE"]` and, when `with_alias`,
-// `#[doc(alias = "NAME")]`.
-void append_doc_attributes(BuilderStream& out, std::string_view identifier_text, bool with_alias);
+// `#[doc(alias = "NAME")]`: every token new, at the call site, and four
+// concats (one per group).
+void append_doc_attributes(BuilderStream& out, std::string_view c_name, bool with_alias);
 
 }  // namespace tavrin

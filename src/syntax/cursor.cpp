@@ -1,4 +1,5 @@
-// The cursor's token tests, group entry and the position rule.
+// The cursor's token tests, group entry, the descent through invisible
+// groups and the position rule.
 #include "syntax/cursor.h"
 
 #include "bridge/symbol_store.h"
@@ -8,8 +9,13 @@ namespace tavrin::syntax {
 
 const TokenTree* Cursor::peek(size_t ahead) const {
   count_parse_step();
-  const auto& t = trees();
+  const auto t = trees();
   return index_ + ahead < t.size() ? &t[index_ + ahead] : nullptr;
+}
+
+const TokenTree* Cursor::behind(size_t back) const {
+  count_parse_step();
+  return back <= index_ && back > 0 ? &trees()[index_ - back] : nullptr;
 }
 
 const Ident* Cursor::ident(size_t ahead) const {
@@ -45,139 +51,110 @@ bool Cursor::at_punct(char c, size_t ahead) const {
   return p && p->ch == c;
 }
 
-bool Cursor::at_op(std::string_view op) const {
-  for (size_t i = 0; i < op.size(); ++i) {
-    const Punct* p = punct(i);
-    if (!p || p->ch != op[i]) return false;
-    if (i + 1 < op.size() && p->spacing != Spacing::Joint) return false;
-  }
-  return !op.empty();
-}
-
-bool Cursor::eat_punct(char c) {
-  if (!at_punct(c)) return false;
-  bump();
-  return true;
-}
-
-bool Cursor::eat_op(std::string_view op) {
-  if (!at_op(op)) return false;
-  index_ += op.size();
-  return true;
-}
-
-bool Cursor::at_lifetime() const {
-  const Punct* p = punct();
-  return p && p->ch == '\'' && p->spacing == Spacing::Joint && ident(1) != nullptr;
-}
-
-bool Cursor::eat_lifetime() {
-  if (!at_lifetime()) return false;
-  index_ += 2;
-  return true;
-}
-
 bool Cursor::at_group(Delimiter d, size_t ahead) const {
   const Group* g = group(ahead);
   return g && g->delimiter == d;
 }
 
-Cursor Cursor::enter() const {
-  const uint32_t inner = buffer_->enter(level_, index_);
-  return Cursor(*buffer_, inner, 0);
+bool Cursor::at_streamless_invisible(size_t ahead) const {
+  const Group* g = group(ahead);
+  return g && g->delimiter == Delimiter::None && !g->stream;
 }
 
+Cursor Cursor::enter() const { return Cursor(*input_, input_->enter(std::get<Group>(*peek())), 0); }
+
 void Cursor::leave(const Cursor& inner) {
-  if (!leftover_) {
-    if (inner.leftover_) {
-      leftover_ = inner.leftover_;
-    } else {
-      leftover_ = inner.first_remaining_token();
-    }
-  }
+  if (!leftover_) leftover_ = inner.leftover_ ? inner.leftover_ : inner.first_remaining_token();
   bump();
 }
 
-bool Cursor::at_empty_invisible(size_t ahead) const {
-  const Group* g = group(ahead);
-  if (!g || g->delimiter != Delimiter::None) return false;
-  if (!g->stream) return true;
-  Cursor probe(*buffer_, level_, index_ + ahead);
-  return !probe.enter().first_remaining_token().has_value();
-}
-
 std::optional<Span> Cursor::first_remaining_token() const {
-  for (size_t i = index_; i < trees().size(); ++i) {
+  struct Position {
+    uint32_t level;
+    size_t index;
+  };
+  std::vector<Position> outer;
+  Position at{level_, index_};
+  while (true) {
+    const auto level = input_->trees(at.level);
+    if (at.index >= level.size()) {
+      if (outer.empty()) return std::nullopt;
+      // The group just searched held no token: go on after it.
+      at = outer.back();
+      outer.pop_back();
+      ++at.index;
+      continue;
+    }
     count_parse_step();
-    const TokenTree& t = trees()[i];
+    const TokenTree& t = level[at.index];
     const Group* g = std::get_if<Group>(&t);
     if (!g || g->delimiter != Delimiter::None) return whole_span(t);
-    if (!g->stream) continue;
-    Cursor probe(*buffer_, level_, i);
-    if (auto inside = probe.enter().first_remaining_token()) return inside;
+    if (!g->stream) {
+      ++at.index;
+      continue;
+    }
+    outer.push_back(at);
+    at = Position{input_->enter(*g), 0};
   }
-  return std::nullopt;
 }
 
-ParseFailure Cursor::expected(std::string_view text) const {
-  if (at_end()) {
-    std::string full(message_text(Message::end_of_input_prefix));
-    full += text;
-    return ParseFailure{std::move(full), end_span()};
-  }
-  return ParseFailure{std::string(text), leading_span(*peek())};
-}
-
-ParseFailure Cursor::expected(Message m) const { return expected(message_text(m)); }
-
-ParseFailure Cursor::expected_word(std::string_view word) const {
-  return expected(syntax::expected_word(word));
+ParseFailure Cursor::expected(Message m, std::string_view argument) const {
+  if (at_end()) return ParseFailure{m, argument, end_span(), true};
+  return ParseFailure{m, argument, leading_span(*peek()), false};
 }
 
 InvisibleDescent InvisibleDescent::enter(Cursor& c) {
   InvisibleDescent d;
-  while (const Group* g = c.group()) {
-    if (g->delimiter != Delimiter::None) break;
-    if (c.at_empty_invisible()) {
-      c.bump();
+  while (true) {
+    if (const Group* g = c.group(); g && g->delimiter == Delimiter::None) {
+      if (!g->stream) {
+        c.bump();
+        continue;
+      }
+      d.outer_.push_back(c);
+      c = c.enter();
       continue;
     }
-    Cursor inner = c.enter();
-    d.outer_.push_back(c);
-    c = inner;
+    if (!c.at_end() || d.outer_.empty()) return d;
+    // The end of a group in which only empty invisible groups stood: it
+    // held no token, so it is stepped over as if absent.
+    c = d.outer_.back();
+    d.outer_.pop_back();
+    c.bump();
   }
-  return d;
 }
 
 void InvisibleDescent::leave(Cursor& c) {
   while (!outer_.empty()) {
-    Cursor outer = outer_.back();
+    Cursor outer = std::move(outer_.back());
     outer_.pop_back();
     outer.leave(c);
-    c = outer;
+    c = std::move(outer);
   }
 }
 
-Status find_group(Cursor& c, Delimiter d, InvisibleDescent& descent) {
-  const Cursor start = c;
-  if (d != Delimiter::None) descent = InvisibleDescent::enter(c);
-  if (c.at_group(d)) return Status::ok();
-  Message m = Message::expected_invisible_group;
+namespace {
+
+Message missing_group_message(Delimiter d) {
   switch (d) {
-    case Delimiter::Parenthesis: m = Message::expected_parentheses; break;
-    case Delimiter::Brace: m = Message::expected_curly_braces; break;
-    case Delimiter::Bracket: m = Message::expected_square_brackets; break;
+    case Delimiter::Parenthesis: return Message::expected_parentheses;
+    case Delimiter::Brace: return Message::expected_curly_braces;
+    case Delimiter::Bracket: return Message::expected_square_brackets;
     case Delimiter::None: break;
   }
-  return start.expected(m);
+  return Message::expected_invisible_group;
 }
 
-Status skip_group(Cursor& c, Delimiter d) {
+}  // namespace
+
+std::optional<ParseFailure> skip_group(Cursor& c, Delimiter d) {
+  const Cursor start = c;
   InvisibleDescent descent;
-  TAVRIN_TRY(find_group(c, d, descent));
+  if (d != Delimiter::None) descent = InvisibleDescent::enter(c);
+  if (!c.at_group(d)) return start.expected(missing_group_message(d));
   c.bump();
   descent.leave(c);
-  return Status::ok();
+  return std::nullopt;
 }
 
 }  // namespace tavrin::syntax

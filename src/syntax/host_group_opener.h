@@ -2,7 +2,7 @@
 // apart (two requests), so that the group itself is reprinted untouched.
 #pragma once
 
-#include "syntax/token_buffer.h"
+#include "syntax/group_opener.h"
 
 namespace tavrin::syntax {
 

@@ -1,22 +1,30 @@
-// The message texts, from the one list.
+// Message texts from the one table, with their arguments put in.
 #include "syntax/parse_failure.h"
 
-namespace tavrin::syntax {
+#include <array>
 
-std::string_view message_text(Message m) {
-  static constexpr std::string_view kTexts[] = {
-#define MESSAGE(kind, text) text,
+namespace tavrin::syntax {
+namespace {
+
+constexpr std::array kFormats = {
+#define MESSAGE(kind, text) std::string_view(text),
 #include "syntax/messages.def"
 #undef MESSAGE
-  };
-  return kTexts[static_cast<size_t>(m)];
+};
+
+std::string format(Message m, std::string_view argument) {
+  const std::string_view text = kFormats[static_cast<size_t>(m)];
+  std::string out(text);
+  if (const size_t slot = text.find("{}"); slot != std::string_view::npos) out.replace(slot, 2, argument);
+  return out;
 }
 
-std::string expected_word(std::string_view word) {
-  std::string out(message_text(Message::expected_word_prefix));
-  out += word;
-  out += message_text(Message::expected_word_suffix);
-  return out;
+}  // namespace
+
+std::string message_text(const ParseFailure& failure) {
+  std::string text = format(failure.message, failure.argument);
+  if (failure.at_end) text = format(Message::at_end_of_input, text);
+  return text;
 }
 
 }  // namespace tavrin::syntax

@@ -1,11 +1,12 @@
-// A failed parse step: one message and the span it points at. Steps return
-// a Status; TAVRIN_TRY passes a failure up, as the first failure decides.
+// A failed parse step: which message, where, and on which thread. Steps
+// return std::optional<ParseFailure>, empty on success; TAVRIN_TRY passes a
+// failure up, since the first failure decides.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
+#include <thread>
 
 #include "model/token_model.h"
 
@@ -17,36 +18,27 @@ enum class Message {
 #undef MESSAGE
 };
 
-std::string_view message_text(Message m);
-
-// "expected `WORD`", for a missing keyword or punctuation.
-std::string expected_word(std::string_view word);
-
 struct ParseFailure {
-  std::string text;
+  Message message = Message::unexpected_token;
+  // What a message with `{}` names there: a word of the library's own
+  // tables (a keyword), so the view is of static text.
+  std::string_view argument;
+  // Where the message points; a start and an end, which are always the
+  // same span.
   Span span;
+  // Placed at the end of a level by the position rule: the text gets the
+  // "unexpected end of input, " form.
+  bool at_end = false;
+  // A span handle is only good on the thread of its invocation.
+  std::thread::id thread = std::this_thread::get_id();
 };
 
-class [[nodiscard]] Status {
- public:
-  Status() = default;
-  Status(ParseFailure f) : failure_(std::move(f)) {}
-  static Status ok() { return {}; }
-
-  bool failed() const { return failure_.has_value(); }
-  explicit operator bool() const { return !failed(); }
-  const ParseFailure& failure() const { return *failure_; }
-  ParseFailure take_failure() { return std::move(*failure_); }
-
- private:
-  std::optional<ParseFailure> failure_;
-};
+// The message as the user reads it.
+std::string message_text(const ParseFailure& failure);
 
 }  // namespace tavrin::syntax
 
-#define TAVRIN_TRY(expr)                              \
-  do {                                                \
-    if (::tavrin::syntax::Status tavrin_status_ = (expr); \
-        tavrin_status_.failed())                      \
-      return tavrin_status_;                          \
+#define TAVRIN_TRY(expr)                                      \
+  do {                                                        \
+    if (auto tavrin_failure_ = (expr)) return tavrin_failure_; \
   } while (0)

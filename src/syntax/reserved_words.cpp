@@ -6,14 +6,16 @@
 
 namespace tavrin::syntax {
 
-bool is_reserved_word(std::string_view text) {
+std::optional<std::string_view> reserved_word(std::string_view text) {
   static constexpr std::array kWords = {
 #define RESERVED_WORD(w) std::string_view(w),
 #include "syntax/reserved_words.def"
 #undef RESERVED_WORD
   };
   static_assert(kWords.size() == 52);
-  return std::find(kWords.begin(), kWords.end(), text) != kWords.end();
+  const auto found = std::find(kWords.begin(), kWords.end(), text);
+  if (found == kWords.end()) return std::nullopt;
+  return *found;
 }
 
 }  // namespace tavrin::syntax

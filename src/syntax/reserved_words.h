@@ -1,10 +1,13 @@
 // The 52 reserved words of the identifier parse.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 namespace tavrin::syntax {
 
-bool is_reserved_word(std::string_view text);
+// The list's own copy of `text` when it is a reserved word (static text,
+// fit to name in a message), or nothing.
+std::optional<std::string_view> reserved_word(std::string_view text);
 
 }  // namespace tavrin::syntax

@@ -52,11 +52,6 @@ void BuilderStream::append_group(Delimiter delimiter, BuilderStream inner) {
   trees_.push_back(g);
 }
 
-void BuilderStream::append_parsed(std::string_view text) {
-  const StreamHandle lexed = host::ts_from_str(text);
-  for (auto& t : host::ts_into_trees(lexed)) trees_.push_back(std::move(t));
-}
-
 void BuilderStream::append_string(std::string_view text) {
   Literal l;
   l.kind = LitKind::Str;

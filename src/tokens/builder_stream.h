@@ -32,8 +32,6 @@ class BuilderStream {
   // Converts `inner` into a host stream (none when empty) and appends the
   // group around it.
   void append_group(Delimiter delimiter, BuilderStream inner);
-  // The tokens the host lexes from `text`, with the host's spans.
-  void append_parsed(std::string_view text);
   // A plain string literal whose value is exactly `text`.
   void append_string(std::string_view text);
   // A tree as it is (a reprinted token keeps its span and stream handle).

@@ -14,7 +14,7 @@
 #include "bridge/run_entry.h"
 #include "host/lexer.h"
 #include "host/test_generation.h"
-#include "syntax/token_buffer.h"
+#include "syntax/group_opener.h"
 #include "model/token_model.h"
 
 namespace tavrin::testing {

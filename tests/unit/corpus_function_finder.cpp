@@ -56,7 +56,7 @@ bool is_macro_input_or_attribute(const Trees& t, size_t i) {
   // `name!(...)`, `path::name! { ... }`; a keyword before `!` is negation.
   if (i >= 2 && is_punct(t, i - 1, '!')) {
     const Ident* name = ident_at(t, i - 2);
-    if (name && (name->is_raw || !syntax::is_reserved_word(symbols::text(name->sym)))) return true;
+    if (name && (name->is_raw || !syntax::reserved_word(symbols::text(name->sym)))) return true;
   }
   // `macro_rules! name { ... }`
   if (i >= 3 && ident_at(t, i - 1) && is_punct(t, i - 2, '!') && is_word(t, i - 3, "macro_rules")) return true;

@@ -2,6 +2,9 @@
 // function item with a body in core, alloc, std and proc_macro, as rustdoc
 // ships them with the toolchain, must be accepted, but for the few listed
 // in corpus_exceptions.txt that use syntax only a nightly compiler takes.
+// Each accepted one is also expanded through the fake host: the output must
+// be its input, token for token and span for span, with the documentation
+// attributes after its outer attributes, in at most seven requests.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +25,7 @@
 #include "diagnostics/function_item.h"
 #include "diagnostics/whole_stream.h"
 #include "host/fake_host.h"
+#include "lib/corresponds.h"
 
 namespace tavrin {
 namespace {
@@ -117,7 +121,68 @@ struct FileResult {
   size_t functions = 0;  // found
   size_t accepted = 0;
   std::vector<Refusal> refusals;
+  // Accepted functions whose expansion is not their input with the
+  // documentation attributes added, or took too many requests.
+  std::vector<std::string> bad_expansions;
+  size_t most_requests = 0;
 };
+
+// The seven requests of an expansion: both inputs taken apart, four
+// concats for the new groups, the output's concat.
+constexpr size_t kExpansionRequests = 7;
+
+constexpr std::string_view kArgument = "Pool_corpus";
+
+std::vector<std::string> lines_of(const std::string& dump) {
+  std::vector<std::string> out;
+  std::istringstream in(dump);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// Runs the expansion of `item` under `#[corresponds(Pool_corpus)]`; its
+// output's dump, or a panic's text.
+std::string expand(FakeHost& host, StreamHandle item, size_t& requests) {
+  const StreamHandle args = host.add_stream(kArgument);
+  host.clear_requests();
+  const testing::ResultRecord result = testing::take_result(run_attr_invocation(host.config(args, item), &corresponds));
+  requests = host.requests().size();
+  if (!result.stream) return "no output: " + result.panic_text.value_or("");
+  return host.dump(*result.stream);
+}
+
+// Where the documentation attributes go in a dump: after the leading `#`
+// and bracket-group pairs (with their contents) at the top level.
+size_t after_outer_attributes(const std::vector<std::string>& lines) {
+  size_t i = 0;
+  while (i + 1 < lines.size() && lines[i].starts_with("Punct # ") && lines[i + 1].starts_with("Group [ ")) {
+    i += 2;
+    while (i < lines.size() && lines[i].starts_with(" ")) ++i;
+  }
+  return i;
+}
+
+// Expands the function of `text[lo, hi)` and compares the output with its
+// input and the documentation attributes `doc_lines`.
+void check_expansion(FakeHost& host, const std::string& text, uint32_t lo, uint32_t hi,
+                     const std::vector<std::string>& doc_lines, const std::string& where, FileResult& result) {
+  const StreamHandle item = host.add_stream(std::string_view(text).substr(lo, hi - lo));
+  std::vector<std::string> want = lines_of(host.dump(item));
+  want.insert(want.begin() + static_cast<std::ptrdiff_t>(after_outer_attributes(want)), doc_lines.begin(),
+              doc_lines.end());
+  size_t requests = 0;
+  const std::vector<std::string> got = lines_of(expand(host, item, requests));
+  result.most_requests = std::max(result.most_requests, requests);
+  if (got != want) {
+    size_t first = 0;
+    while (first < got.size() && first < want.size() && got[first] == want[first]) ++first;
+    result.bad_expansions.push_back(where + ": output line " + std::to_string(first + 1) + " is `" +
+                                    (first < got.size() ? got[first] : "") + "`, want `" +
+                                    (first < want.size() ? want[first] : "") + "`");
+  } else if (requests > kExpansionRequests) {
+    result.bad_expansions.push_back(where + ": " + std::to_string(requests) + " requests");
+  }
+}
 
 uint32_t line_of(const std::string& text, uint32_t offset) {
   const auto end = text.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(offset, text.size()));
@@ -166,25 +231,40 @@ FileResult check_page(const fs::path& page, const std::string& name) {
     result.refusals.push_back({name, line_of(text, at), "", "finder: `fn NAME` with neither a body nor `;`", ""});
   }
   const Span call_site = host.globals().call_site;
+  // The byte ranges of the accepted functions, expanded once every parse is
+  // done: an invocation empties the thread's symbol store, and with it the
+  // symbols of the trees found.
+  std::vector<std::pair<uint32_t, uint32_t>> accepted;
+  std::vector<std::string> accepted_names;
   for (testing::FoundFunction& f : found.functions) {
     ++result.functions;
-    syntax::TokenBuffer buffer(std::move(f.trees), call_site, host.direct_opener());
+    const uint32_t hi = host.range(whole_span(f.trees.back())).hi;
+    syntax::ParseInput input(std::move(f.trees), call_site, host.direct_opener());
     diagnostics::FunctionItem item;
-    syntax::Status status = diagnostics::parse_whole_stream(
-        buffer, [&](syntax::Cursor& c) { return diagnostics::parse_function_item(c, item); });
-    if (status.failed()) {
-      const syntax::ParseFailure& failure = status.failure();
-      const bool at_end = host.is_call_site(failure.span);
-      const uint32_t where = at_end ? f.lo : host.range(failure.span).lo;
+    const auto failure = diagnostics::parse_whole_stream(
+        input, [&](syntax::Cursor& c) { return diagnostics::parse_function_item(c, item); });
+    if (failure) {
+      const bool at_end = host.is_call_site(failure->span);
+      const uint32_t where = at_end ? f.lo : host.range(failure->span).lo;
       const std::string token =
-          at_end ? std::string("end of item") : refused_token(text, where, host.text(failure.span));
-      result.refusals.push_back({name, line_of(text, where), f.name, failure.text, token});
+          at_end ? std::string("end of item") : refused_token(text, where, host.text(failure->span));
+      result.refusals.push_back({name, line_of(text, where), f.name, syntax::message_text(*failure), token});
     } else if (symbols::text(item.name.sym) != f.name) {
       result.refusals.push_back({name, line_of(text, f.lo), f.name,
                                  "parsed as fn " + std::string(symbols::text(item.name.sym)), ""});
     } else {
       ++result.accepted;
+      accepted.emplace_back(f.lo, hi);
+      accepted_names.push_back(name + ":" + std::to_string(line_of(text, f.lo)) + " fn " + f.name);
     }
+  }
+  // The documentation attributes as the dump shows them: an expansion's
+  // lines before its `fn`.
+  size_t requests = 0;
+  std::vector<std::string> doc_lines = lines_of(expand(host, host.add_stream("fn f() {}"), requests));
+  doc_lines.resize(doc_lines.size() - 4);
+  for (size_t i = 0; i < accepted.size(); ++i) {
+    check_expansion(host, text, accepted[i].first, accepted[i].second, doc_lines, accepted_names[i], result);
   }
   return result;
 }
@@ -241,11 +321,13 @@ TEST(Corpus, EveryLibraryFunctionItemParses) {
   for (unsigned i = 0; i < workers; ++i) threads.emplace_back(work);
   for (std::thread& t : threads) t.join();
 
-  size_t functions = 0, accepted = 0, excepted = 0;
-  std::vector<std::string> refused;
+  size_t functions = 0, accepted = 0, excepted = 0, most_requests = 0;
+  std::vector<std::string> refused, bad_expansions;
   for (const FileResult& r : results) {
     functions += r.functions;
     accepted += r.accepted;
+    most_requests = std::max(most_requests, r.most_requests);
+    bad_expansions.insert(bad_expansions.end(), r.bad_expansions.begin(), r.bad_expansions.end());
     for (const Refusal& refusal : r.refusals) {
       auto match = std::find_if(exceptions.begin(), exceptions.end(), [&](const Exception& e) {
         return e.token == refusal.token &&
@@ -263,9 +345,15 @@ TEST(Corpus, EveryLibraryFunctionItemParses) {
   std::printf("corpus: %zu function items found, %zu refused outside the exceptions\n", functions,
               refused.size());
 
+  std::printf("corpus: at most %zu requests per expansion of an accepted function\n", most_requests);
+
   std::string report;
   for (const std::string& r : refused) report += "  " + r + "\n";
   EXPECT_TRUE(refused.empty()) << refused.size() << " refusals outside the exceptions:\n" << report;
+  report.clear();
+  for (size_t i = 0; i < bad_expansions.size() && i < 20; ++i) report += "  " + bad_expansions[i] + "\n";
+  EXPECT_TRUE(bad_expansions.empty()) << bad_expansions.size() << " expansions differ from their input:\n" << report;
+  EXPECT_LE(most_requests, kExpansionRequests);
   for (const Exception& e : exceptions) {
     if (!same_toolchain) break;
     EXPECT_GT(e.uses, 0u) << "stale exception, nothing refused: " << e.file << " | " << e.function << " | "

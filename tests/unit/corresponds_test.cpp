@@ -81,8 +81,8 @@ std::vector<std::string> doc_attribute_lines(std::string_view name, bool with_al
       "Group [] @call @call @call",
       "  Ident doc @call",
       "  Punct = alone @call",
-      // The empty literal is lexed by the host, which gives lexed text the
-      // call-site span.
+      // Built, not lexed: the host gives lexed text the call-site span, so
+      // the token is the same.
       "  Literal 4 \"\" @call",
       "Punct # alone @call",
       "Group [] @call @call @call",
@@ -155,8 +155,10 @@ TEST(Corresponds, LeavesOutTheAliasThatEqualsTheFunctionsName) {
     const char* item;
     bool alias;
   };
+  // Both names compare without the `r#` of a raw identifier.
   for (const Case& c : {Case{"f", "fn f() {}", false}, Case{"f", "fn r#f() {}", false},
-                        Case{"r#f", "fn f() {}", true}, Case{"g", "fn f() {}", true}}) {
+                        Case{"r#f", "fn f() {}", false}, Case{"r#type", "fn r#type() {}", false},
+                        Case{"r#type", "fn type_() {}", true}, Case{"g", "fn f() {}", true}}) {
     FakeHost host;
     const Expansion e = expand(host, c.args, c.item);
     const auto lines = flatten(host, e.trees);
@@ -165,31 +167,55 @@ TEST(Corresponds, LeavesOutTheAliasThatEqualsTheFunctionsName) {
   }
 }
 
-TEST(Corresponds, InsertsTheIdentifierTextUnescapedAndKeepsTheRawPrefix) {
-  for (const char* name : {"r#type", "union", "Größe_setzen", "日本"}) {
+TEST(Corresponds, InsertsTheNameUnescapedAndARawIdentifiersWithoutItsPrefix) {
+  struct Case {
+    const char* argument;
+    const char* c_name;
+  };
+  for (const Case& c : {Case{"r#type", "type"}, Case{"r#Pool_raw", "Pool_raw"}, Case{"union", "union"},
+                        Case{"Größe_setzen", "Größe_setzen"}, Case{"日本", "日本"}}) {
     FakeHost host;
-    const Expansion e = expand(host, name, "fn wrapper() {}");
+    const Expansion e = expand(host, c.argument, "fn wrapper() {}");
     ASSERT_FALSE(e.result.panicked);
-    std::vector<std::string> want = doc_attribute_lines(name, true);
+    std::vector<std::string> want = doc_attribute_lines(c.c_name, true);
     std::vector<std::string> got = flatten(host, e.trees);
     got.resize(want.size());
-    EXPECT_EQ(got, want) << name;
+    EXPECT_EQ(got, want) << c.argument;
   }
 }
 
-TEST(Corresponds, ExpandsAnOrdinaryFunctionInAFixedNumberOfRequests) {
-  // The body is never entered: its size must not change the count.
+// Requests per expansion: into_trees of both inputs, one concat per new
+// group (the three brackets and the alias parentheses), the output's
+// concat. Nothing is lexed and no group of the item is entered, whatever
+// the signature or the body.
+TEST(Corresponds, ExpandsAnyFunctionWithoutFragmentsInSevenRequests) {
   std::string big_body = "{";
   for (int i = 0; i < 500; ++i) big_body += " let x" + std::to_string(i) + " = (1, [2], {3});";
   big_body += " }";
-  FakeHost host;
-  const Expansion small = expand(host, "Pool_get", "pub fn get(p: &Pool, i: usize) -> u32 { 0 }");
-  const Expansion big = expand(host, "Pool_get", "pub fn get(p: &Pool, i: usize) -> u32 " + big_body);
-  EXPECT_EQ(small.requests, big.requests);
-  // into_trees of both inputs; clone + into_trees of the parameter list;
-  // from_str + into_trees of the empty literal; one concat per new group
-  // (3 brackets and the alias parentheses); the output's concat.
-  EXPECT_EQ(small.requests.size(), 11u);
+  const std::vector<HostMethod> seven = {HostMethod::ts_into_trees, HostMethod::ts_into_trees,
+                                         HostMethod::ts_concat_trees, HostMethod::ts_concat_trees,
+                                         HostMethod::ts_concat_trees, HostMethod::ts_concat_trees,
+                                         HostMethod::ts_concat_trees};
+  for (const std::string item : {
+           std::string("pub fn get(p: &Pool, i: usize) -> u32 { 0 }"),
+           "pub fn get(p: &Pool, i: usize) -> u32 " + big_body,
+           std::string("/// Doc.\n#[inline] #[cfg(all(unix, not(test)))] pub(in crate::a) const async unsafe extern "
+                       "\"C\" fn f<'a, T: Fn(&'a u8) -> Vec<[u8; 2]>, const N: usize = { 1 }>(x: (T, [u8; N]), "
+                       "S { a, .. }: S, ...) -> impl Iterator<Item = (u8, u8)> + 'a where T: Tr<{ N }>, "
+                       "[(); N]: Sized { (x, [1]) }"),
+           std::string("fn f() -> m! { u8 } { 0 }"),
+           std::string("fn f() -> &'static mut ! { loop {} }"),
+           std::string("fn f(self: Box<Self>) -> Result<!, E> where for<'a> &'a T: m::Tr<X = m!{}> {}"),
+       }) {
+    FakeHost host;
+    const Expansion e = expand(host, "Pool_get", item);
+    ASSERT_TRUE(e.result.stream) << item;
+    EXPECT_EQ(e.requests, seven) << item;
+    // The function came back whole: its last tree is its body.
+    ASSERT_FALSE(e.trees.empty());
+    const auto* body = std::get_if<Group>(&e.trees.back());
+    ASSERT_TRUE(body && body->delimiter == Delimiter::Brace) << item;
+  }
 }
 
 TEST(Corresponds, LeavesNoHostStreamBehindButTheOutput) {
@@ -287,17 +313,17 @@ TEST(CompileError, FallsBackToTheCallSiteOnAnotherThread) {
   ASSERT_EQ(item_trees.size(), 4u);  // fn f () {}
   const Span token = leading_span(item_trees[1]);
   // The message is made on one thread and converted on the invocation's.
-  diagnostics::ParseError error;
-  std::thread([&] { error = diagnostics::ParseError::from(syntax::ParseFailure{"made elsewhere", token}); }).join();
-  static diagnostics::ParseError* pending;
-  pending = &error;
+  syntax::ParseFailure failure;
+  std::thread([&] { failure = syntax::ParseFailure{syntax::Message::found_keyword, "fn", token}; }).join();
+  static syntax::ParseFailure* pending;
+  pending = &failure;
   auto expansion = [](StreamHandle a, StreamHandle i) -> std::optional<StreamHandle> {
     for (StreamHandle h : {a, i}) BuilderStream::from_host(h);
     return diagnostics::compile_error_tokens(*pending).into_host();
   };
   const auto result = testing::take_result(run_attr_invocation(host.config(args, item), expansion));
   ASSERT_TRUE(result.stream);
-  EXPECT_EQ(flatten(host, host.trees(*result.stream)), compile_error_lines("made elsewhere", "@call"));
+  EXPECT_EQ(flatten(host, host.trees(*result.stream)), compile_error_lines("expected identifier, found keyword `fn`", "@call"));
 }
 
 }  // namespace
@@ -306,9 +332,9 @@ TEST(CompileError, FallsBackToTheCallSiteOnAnotherThread) {
 namespace tavrin {
 namespace {
 
-// A signature nested without end gets a message, not a stack overflow in
-// the compiler; real depths still parse.
-TEST(Corresponds, RefusesASignatureNestedBeyondTheLimit) {
+// Signatures nested far beyond anything real come back whole, in the
+// same seven requests: the parse never looks inside the parameter list.
+TEST(Corresponds, AcceptsSignaturesOfAnyDepth) {
   auto nested = [](int depth, std::string_view open, std::string_view close) {
     std::string s;
     for (int i = 0; i < depth; ++i) s += open;
@@ -316,19 +342,16 @@ TEST(Corresponds, RefusesASignatureNestedBeyondTheLimit) {
     for (int i = 0; i < depth; ++i) s += close;
     return s;
   };
-  struct Case {
-    std::string type;
-    bool refused;
-  };
-  for (const Case& c : {Case{nested(100, "&", ""), false}, Case{nested(100, "(", ",)"), false},
-                        Case{nested(100000, "& ", ""), true}, Case{nested(5000, "(", ",)"), true},
-                        Case{nested(5000, "Vec<", ">"), true}}) {
+  for (const std::string& type : {nested(10000, "(", ")"), nested(100000, "& ", ""), nested(5000, "(", ",)"),
+                                  nested(5000, "Vec<", ">"), nested(25, "fn(A::<", ">)")}) {
     FakeHost host;
-    const Expansion e = expand(host, "x", "fn f(x: " + c.type + ") {}");
-    ASSERT_FALSE(e.result.panicked) << e.result.panic_text.value_or("");
-    const auto lines = flatten(host, e.trees);
-    const bool refused = lines.size() == 9 && lines[8].find("signature nested too deeply") != std::string::npos;
-    EXPECT_EQ(refused, c.refused) << c.type.substr(0, 20) << " " << (lines.size() > 8 ? lines[8] : "");
+    const Expansion e = expand(host, "x", "fn f(x: " + type + ") -> " + type + " {}");
+    ASSERT_TRUE(e.result.stream) << e.result.panic_text.value_or("") << " " << type.substr(0, 20);
+    EXPECT_EQ(e.requests.size(), 7u) << type.substr(0, 20);
+    // The documentation attributes come first, not the compile error's `::`.
+    ASSERT_FALSE(e.trees.empty());
+    const auto* first = std::get_if<Punct>(&e.trees.front());
+    EXPECT_TRUE(first && first->ch == '#' && host.is_call_site(first->span)) << type.substr(0, 20);
   }
 }
 

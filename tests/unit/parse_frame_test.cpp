@@ -3,11 +3,16 @@
 // through invisible groups, and the required-group messages.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <functional>
 #include <map>
 
 #include "bridge/symbol_store.h"
 #include "diagnostics/whole_stream.h"
+#include "diagnostics/identifier_parse.h"
 #include "syntax/cursor.h"
+#include "syntax/parse_steps.h"
 
 namespace tavrin::syntax {
 namespace {
@@ -40,11 +45,15 @@ class HandTrees : public GroupOpener {
 
 constexpr Span kCallSite{7};
 
+using Outcome = std::optional<ParseFailure>;
+
 template <class Parse>
-Status run_frame(HandTrees& trees, std::vector<TokenTree> top, Parse&& parse) {
-  TokenBuffer buffer(std::move(top), kCallSite, trees);
-  return diagnostics::parse_whole_stream(buffer, parse);
+Outcome run_frame(HandTrees& trees, std::vector<TokenTree> top, Parse&& parse) {
+  ParseInput input(std::move(top), kCallSite, trees);
+  return diagnostics::parse_whole_stream(input, parse);
 }
+
+constexpr Outcome kOk = std::nullopt;
 
 TEST(ParseFrame, LeftoversOfAnAbandonedLookAheadDoNotCount) {
   HandTrees t;
@@ -59,22 +68,22 @@ TEST(ParseFrame, LeftoversOfAnAbandonedLookAheadDoNotCount) {
     return ahead;
   };
   // Dropped: the group's leftover is forgotten.
-  Status dropped = run_frame(t, top, [&](Cursor& c) {
+  Outcome dropped = run_frame(t, top, [&](Cursor& c) {
     (void)look_ahead(c);
     c.bump();
     c.bump();
-    return Status::ok();
+    return kOk;
   });
-  EXPECT_FALSE(dropped.failed());
+  EXPECT_FALSE(dropped.has_value());
   // Adopted: it is the parse's own, and reported.
-  Status adopted = run_frame(t, top, [&](Cursor& c) {
+  Outcome adopted = run_frame(t, top, [&](Cursor& c) {
     c = look_ahead(c);
     c.bump();
-    return Status::ok();
+    return kOk;
   });
-  ASSERT_TRUE(adopted.failed());
-  EXPECT_EQ(adopted.failure().text, "unexpected token");
-  EXPECT_EQ(adopted.failure().span, b);
+  ASSERT_TRUE(adopted.has_value());
+  EXPECT_EQ(message_text(*adopted), "unexpected token");
+  EXPECT_EQ(adopted->span, b);
 }
 
 TEST(ParseFrame, TheFirstLeftoverStaysAndComesBeforeTrailingTokens) {
@@ -83,16 +92,16 @@ TEST(ParseFrame, TheFirstLeftoverStaysAndComesBeforeTrailingTokens) {
   TokenTree inner_group = t.group(Delimiter::Parenthesis, {t.ident("x"), t.ident("y")});
   std::vector<TokenTree> top = {t.group(Delimiter::Parenthesis, {inner_group, t.ident("z")}), t.ident("w")};
   const Span y = std::get<Ident>(t.open(std::get<Group>(inner_group).stream.value())[1]).span;
-  Status s = run_frame(t, top, [](Cursor& c) {
+  Outcome s = run_frame(t, top, [](Cursor& c) {
     Cursor outer = c.enter();
     Cursor inner = outer.enter();
     inner.bump();
     outer.leave(inner);  // y remembered
     c.leave(outer);      // z left too, but y came first
-    return Status::ok();
+    return kOk;
   });
-  ASSERT_TRUE(s.failed());
-  EXPECT_EQ(s.failure().span, y);
+  ASSERT_TRUE(s.has_value());
+  EXPECT_EQ(s->span, y);
 }
 
 TEST(ParseFrame, TrailingCheckLooksIntoInvisibleGroupsAndReportsVisibleOnesWhole) {
@@ -104,28 +113,28 @@ TEST(ParseFrame, TrailingCheckLooksIntoInvisibleGroupsAndReportsVisibleOnesWhole
   };
   auto just_the_ident = [](Cursor& c) {
     c.bump();
-    return Status::ok();
+    return kOk;
   };
   // Only empty invisible groups follow: success.
   EXPECT_FALSE(run_frame(t, ident_then({t.group(Delimiter::None, {}),
                                         t.group(Delimiter::None, {t.group(Delimiter::None, {})})}),
                          just_the_ident)
-                   .failed());
+                   .has_value());
   // A token hidden two invisible groups deep is reported at its own span.
   TokenTree x = t.ident("x");
   const Span x_span = std::get<Ident>(x).span;
-  Status hidden = run_frame(
+  Outcome hidden = run_frame(
       t, ident_then({t.group(Delimiter::None, {t.group(Delimiter::None, {}), t.group(Delimiter::None, {x})})}),
       just_the_ident);
-  ASSERT_TRUE(hidden.failed());
-  EXPECT_EQ(hidden.failure().span, x_span);
+  ASSERT_TRUE(hidden.has_value());
+  EXPECT_EQ(hidden->span, x_span);
   // A visible group: its whole span, not its opening delimiter.
   TokenTree brackets = t.group(Delimiter::Bracket, {t.ident("b")});
   const Span whole = std::get<Group>(brackets).span.entire;
-  Status visible = run_frame(t, ident_then({brackets}), just_the_ident);
-  ASSERT_TRUE(visible.failed());
-  EXPECT_EQ(visible.failure().text, "unexpected token");
-  EXPECT_EQ(visible.failure().span, whole);
+  Outcome visible = run_frame(t, ident_then({brackets}), just_the_ident);
+  ASSERT_TRUE(visible.has_value());
+  EXPECT_EQ(message_text(*visible), "unexpected token");
+  EXPECT_EQ(visible->span, whole);
 }
 
 TEST(ParseFrame, RequiredGroupMessagesFollowThePositionRule) {
@@ -140,15 +149,15 @@ TEST(ParseFrame, RequiredGroupMessagesFollowThePositionRule) {
     HandTrees t;
     // At a token of another kind: that token.
     TokenTree semi = t.punct(';');
-    Status at_token = run_frame(t, {semi}, [&](Cursor& c) { return skip_group(c, k.wanted); });
-    ASSERT_TRUE(at_token.failed());
-    EXPECT_EQ(at_token.failure().text, k.message);
-    EXPECT_EQ(at_token.failure().span, std::get<Punct>(semi).span);
+    Outcome at_token = run_frame(t, {semi}, [&](Cursor& c) { return skip_group(c, k.wanted); });
+    ASSERT_TRUE(at_token.has_value());
+    EXPECT_EQ(message_text(*at_token), k.message);
+    EXPECT_EQ(at_token->span, std::get<Punct>(semi).span);
     // At the end: the prefix and the call site.
-    Status at_end = run_frame(t, {}, [&](Cursor& c) { return skip_group(c, k.wanted); });
-    ASSERT_TRUE(at_end.failed());
-    EXPECT_EQ(at_end.failure().text, std::string("unexpected end of input, ") + k.message);
-    EXPECT_EQ(at_end.failure().span, kCallSite);
+    Outcome at_end = run_frame(t, {}, [&](Cursor& c) { return skip_group(c, k.wanted); });
+    ASSERT_TRUE(at_end.has_value());
+    EXPECT_EQ(message_text(*at_end), std::string("unexpected end of input, ") + k.message);
+    EXPECT_EQ(at_end->span, kCallSite);
   }
 }
 
@@ -157,23 +166,81 @@ TEST(ParseFrame, RequiredGroupsAreFoundThroughInvisibleGroupsAndMissesPointAtThe
   // «{ }» is accepted as the body; «;» fails at the invisible group's
   // opening delimiter, where the step began.
   TokenTree wrapped_body = t.group(Delimiter::None, {t.group(Delimiter::Brace, {t.ident("x")})});
-  EXPECT_FALSE(run_frame(t, {wrapped_body}, [](Cursor& c) { return skip_group(c, Delimiter::Brace); }).failed());
+  EXPECT_FALSE(run_frame(t, {wrapped_body}, [](Cursor& c) { return skip_group(c, Delimiter::Brace); }).has_value());
   TokenTree wrapped_semi = t.group(Delimiter::None, {t.punct(';')});
-  Status s = run_frame(t, {wrapped_semi}, [](Cursor& c) { return skip_group(c, Delimiter::Brace); });
-  ASSERT_TRUE(s.failed());
-  EXPECT_EQ(s.failure().text, "expected curly braces");
-  EXPECT_EQ(s.failure().span, std::get<Group>(wrapped_semi).span.open);
+  Outcome s = run_frame(t, {wrapped_semi}, [](Cursor& c) { return skip_group(c, Delimiter::Brace); });
+  ASSERT_TRUE(s.has_value());
+  EXPECT_EQ(message_text(*s), "expected curly braces");
+  EXPECT_EQ(s->span, std::get<Group>(wrapped_semi).span.open);
   // Inside a group the end span is its closing delimiter.
   TokenTree parens = t.group(Delimiter::Parenthesis, {t.ident("a")});
-  Status inside = run_frame(t, {parens}, [](Cursor& c) {
-    return in_group(c, Delimiter::Parenthesis, [](Cursor& inner) {
-      inner.bump();
-      return skip_group(inner, Delimiter::Brace);
-    });
+  Outcome inside = run_frame(t, {parens}, [](Cursor& c) {
+    Cursor inner = c.enter();
+    inner.bump();
+    return skip_group(inner, Delimiter::Brace);
   });
-  ASSERT_TRUE(inside.failed());
-  EXPECT_EQ(inside.failure().text, "unexpected end of input, expected curly braces");
-  EXPECT_EQ(inside.failure().span, std::get<Group>(parens).span.close);
+  ASSERT_TRUE(inside.has_value());
+  EXPECT_EQ(message_text(*inside), "unexpected end of input, expected curly braces");
+  EXPECT_EQ(inside->span, std::get<Group>(parens).span.close);
+}
+
+// Runs `f` on a thread whose stack is small (as an invocation's thread may
+// be): a descent that recursed per level would overflow it long before the
+// depths used below.
+void on_small_stack(std::function<void()> f) {
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, 256 * 1024), 0);
+  pthread_t thread;
+  auto run = [](void* p) -> void* {
+    (*static_cast<std::function<void()>*>(p))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, run, &f), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+// `tree` inside `depth` invisible groups.
+TokenTree nested(HandTrees& t, TokenTree tree, int depth) {
+  for (int i = 0; i < depth; ++i) tree = t.group(Delimiter::None, {std::move(tree)});
+  return tree;
+}
+
+constexpr int kDepth = 100000;
+
+TEST(ParseFrame, DescentsThroughInvisibleGroupsHaveNoDepthLimitAndStayLinear) {
+  on_small_stack([] {
+    symbols::clear();
+    HandTrees t;
+    // The identifier parse, and the trailing-token check after it.
+    Ident found;
+    const auto identifier = [&](Cursor& c) { return diagnostics::parse_identifier(c, found); };
+    reset_parse_steps();
+    EXPECT_FALSE(run_frame(t, {nested(t, t.ident("deep"), kDepth)}, identifier).has_value());
+    const uint64_t steps = parse_steps();
+    EXPECT_EQ(symbols::text(found.sym), "deep");
+    reset_parse_steps();
+    EXPECT_FALSE(run_frame(t, {nested(t, t.ident("deep"), 2 * kDepth)}, identifier).has_value());
+    EXPECT_LE(parse_steps(), 2 * steps + 16) << "steps at depth " << kDepth << ": " << steps;
+    // A token hidden that deep after the identifier is found, at its span.
+    TokenTree x = t.ident("x");
+    const Span x_span = std::get<Ident>(x).span;
+    const Outcome hidden = run_frame(t, {t.ident("a"), nested(t, std::move(x), kDepth)}, identifier);
+    ASSERT_TRUE(hidden.has_value());
+    EXPECT_EQ(hidden->span, x_span);
+    // A required group that deep.
+    const auto body = [](Cursor& c) { return skip_group(c, Delimiter::Brace); };
+    EXPECT_FALSE(run_frame(t, {nested(t, t.group(Delimiter::Brace, {t.ident("b")}), kDepth)}, body).has_value());
+    // Empty invisible groups that deep are stepped over as if absent.
+    TokenTree empty = nested(t, t.group(Delimiter::None, {}), kDepth);
+    const Span empty_open = std::get<Group>(empty).span.open;
+    const Outcome nothing = run_frame(t, {empty}, identifier);
+    ASSERT_TRUE(nothing.has_value());
+    EXPECT_EQ(message_text(*nothing), "expected identifier");
+    EXPECT_EQ(nothing->span, empty_open);
+    symbols::clear();
+  });
 }
 
 }  // namespace

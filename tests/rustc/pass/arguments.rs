@@ -1,6 +1,6 @@
-// Accepted arguments go into the doc line and the alias unchanged.
+// Accepted arguments go into the doc line and the alias unchanged, non-ASCII letters too.
 //
-// That holds for the raw prefix and for non-ASCII letters too.
+// A raw identifier names the C function by its bare name: `r#type` is the function `type`.
 #![allow(dead_code)]
 use tavrin_macros::corresponds;
 

@@ -1,4 +1,6 @@
 // A C name equal to the function's own name gives no alias, which rustc would refuse.
+//
+// Names compare without the `r#` of a raw identifier, on either side.
 use tavrin_macros::corresponds;
 
 #[corresponds(pool_create)]
@@ -6,6 +8,9 @@ pub fn pool_create() {}
 
 #[corresponds(r#type)]
 pub fn r#type() {}
+
+#[corresponds(r#match_name)]
+pub fn match_name() {}
 
 pub struct Pool;
 impl Pool {

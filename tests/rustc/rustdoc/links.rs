@@ -9,8 +9,9 @@
 //@ doc-alias: Pool_destroy -> method Pool::destroy
 //@ doc-link: trait.Allocator.html#method.alloc Pool_alloc
 //@ doc-alias: Pool_alloc -> method Allocator::alloc
-//@ doc-link: fn.raw_type.html r#type
-//@ doc-alias: r#type -> fn raw_type
+//@ doc-link: fn.raw_type.html type
+//@ doc-alias: type -> fn raw_type
+//@ doc-no-alias: r#type
 //@ doc-link: fn.pool_latin.html Pool_é
 //@ doc-alias: Pool_é -> fn pool_latin
 //@ doc-link: fn.pool_combining.html Pool_x́
