@@ -11,10 +11,9 @@ mod tools;
 use failure::Failure;
 
 // What a change of which rebuilds the library: the sources and CMake files
-// that go into it, and the compilers. (cargo rebuilds and reruns the build
-// script by itself when the script's own sources change.)
+// that go into it, and the compilers (`cmake::COMPILER_VARIABLES`). cargo
+// rebuilds and reruns the build script by itself when its own sources change.
 const SOURCE_PATHS: &[&str] = &["CMakeLists.txt", "cmake", "rustc", "src"];
-const COMPILER_VARIABLES: &[&str] = &["RUSTC", "CXX", "CXXFLAGS", "LDFLAGS"];
 
 fn main() -> ExitCode {
     match run() {
@@ -30,7 +29,7 @@ fn run() -> Result<(), Failure> {
     for path in SOURCE_PATHS {
         println!("cargo:rerun-if-changed={path}");
     }
-    for variable in COMPILER_VARIABLES {
+    for variable in cmake::COMPILER_VARIABLES {
         println!("cargo:rerun-if-env-changed={variable}");
     }
 

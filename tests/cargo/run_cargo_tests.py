@@ -278,39 +278,96 @@ def path_without(tools, directory):
     return directory
 
 
+def write_script(path, text):
+    with open(path, "w", encoding="utf-8") as script:
+        script.write(text)
+    os.chmod(path, 0o755)
+    return path
+
+
+BUILD_FAILED = "tavrin: configuring the C++ library with CMake failed"
+
+
 def check_missing_tools(f):
     target = f.fresh_folder("missing-tools-target")
-    old_cmake = os.path.join(f.work, "old-cmake")
-    os.makedirs(old_cmake, exist_ok=True)
-    with open(os.path.join(old_cmake, "cmake"), "w") as script:
-        script.write("#!/bin/sh\necho 'cmake version 3.18.4'\n")
-    os.chmod(os.path.join(old_cmake, "cmake"), 0o755)
+    tools = f.fresh_folder("fake-tools")
+    os.makedirs(os.path.join(tools, "old-cmake"))
+    write_script(os.path.join(tools, "old-cmake", "cmake"), "#!/bin/sh\necho 'cmake version 3.18.4'\n")
+    # CMake identifies it as GNU 11; it fails on the library's sources, as a
+    # compiler without the C++20 they use would.
+    old_compiler = write_script(os.path.join(tools, "g++-11"), (
+        "#!/bin/sh\n"
+        "for arg; do case $arg in */src/*.cpp) echo 'error: no C++20' >&2; exit 1;; esac; done\n"
+        "exec g++ -U__GNUC__ -D__GNUC__=11 \"$@\"\n"))
+    # Each case: what it changes, and the line the failure must show.
     cases = [
-        ("no cmake", {"PATH": path_without({"cmake"}, os.path.join(f.work, "path-without-cmake"))}),
-        ("no ninja", {"PATH": path_without({"ninja"}, os.path.join(f.work, "path-without-ninja"))}),
-        ("cmake 3.18", {"PATH": old_cmake + os.pathsep + f.environment["PATH"]}),
-        ("no C++ compiler", {"CXX": os.path.join(f.work, "no-such-compiler")}),
+        ("no cmake", {"PATH": path_without({"cmake"}, os.path.join(tools, "path-without-cmake"))}, NEEDS_TOOLS),
+        ("no ninja", {"PATH": path_without({"ninja"}, os.path.join(tools, "path-without-ninja"))}, NEEDS_TOOLS),
+        ("cmake 3.18", {"PATH": os.path.join(tools, "old-cmake") + os.pathsep + f.environment["PATH"]},
+         NEEDS_TOOLS),
+        ("no C++ compiler", {"CXX": os.path.join(tools, "no-such-compiler")}, NEEDS_TOOLS),
+        ("g++ 11", {"CXX": old_compiler}, NEEDS_TOOLS),
+        # A good compiler given flags it refuses: a failure of the build,
+        # shown with CMake's log, not a tool to install.
+        ("g++ with a broken flag", {"CXXFLAGS": "-include no-such-header.h"}, BUILD_FAILED),
     ]
     problems = []
-    for title, extra in cases:
+    for title, extra, first_line in cases:
         extra["CARGO_TARGET_DIR"] = target
         run = f.cargo("pool", "build", extra=extra, check=False)
-        stderr_lines = run.stderr.splitlines()
-        if run.status == 0 or NEEDS_TOOLS not in (line.strip() for line in stderr_lines):
-            problems.append("{}: no line naming what to install\n{}".format(title, run.describe()))
-        elif "CMake Error" in run.stderr:
+        if run.status == 0 or not build_script_message(run).startswith(first_line):
+            problems.append("{}: the build script's message does not start with {!r}\n{}".format(
+                title, first_line, run.describe()))
+        elif first_line == NEEDS_TOOLS and "CMake Error" in run.stderr:
             problems.append("{}: CMake's own error is shown\n{}".format(title, run.describe()))
     expect(not problems, "\n".join(problems))
 
 
+def build_script_message(run):
+    """The first line that the build script wrote to its standard error, as cargo shows it."""
+    lines = [line.strip() for line in run.stderr.splitlines()]
+    return lines[lines.index("--- stderr") + 1] if "--- stderr" in lines[:-1] else ""
+
+
+def touched(path):
+    """Gives `path` a new modification time for the length of a `with`, then its old one."""
+    class Touch:
+        def __enter__(self):
+            self.before = os.stat(path)
+            os.utime(path, None)
+
+        def __exit__(self, *_):
+            os.utime(path, ns=(self.before.st_atime_ns, self.before.st_mtime_ns))
+    return Touch()
+
+
+def check_failing_build_shows_its_log(f):
+    # A good compiler that starts failing on the library's sources once a
+    # marker file exists: the rebuild after a source change fails in a
+    # folder configured before, and that failure is the build's, with its
+    # log, not a tool to install.
+    tools = f.fresh_folder("failing-compiler")
+    os.makedirs(tools)
+    marker = os.path.join(tools, "fail-now")
+    compiler = write_script(os.path.join(tools, "g++"), (
+        "#!/bin/sh\n"
+        "if [ -e {} ]; then\n"
+        "  for arg; do case $arg in */src/*.cpp) echo 'error: broken source' >&2; exit 1;; esac; done\n"
+        "fi\n"
+        "exec g++ \"$@\"\n").format(shlex.quote(marker)))
+    extra = {"CXX": compiler, "CARGO_TARGET_DIR": f.fresh_folder("failing-build-target")}
+    f.cargo("pool", "build", extra=extra)
+    open(marker, "w").close()
+    with touched(os.path.join(ROOT, "src", "lib", "declarations.cpp")):
+        run = f.cargo("pool", "build", extra=extra, check=False)
+    expect(run.status != 0 and build_script_message(run).startswith(
+        "tavrin: building the C++ library with CMake failed") and "error: broken source" in run.stderr,
+        "the failing build's own message and log", run)
+
+
 def check_cpp_change_rebuilds(f):
-    source = os.path.join(ROOT, "src", "lib", "declarations.cpp")
-    before = os.stat(source)
-    try:
-        os.utime(source, None)
+    with touched(os.path.join(ROOT, "src", "lib", "declarations.cpp")):
         run = f.cargo("pool", "build")
-    finally:
-        os.utime(source, ns=(before.st_atime_ns, before.st_mtime_ns))
     expect("Compiling tavrin" in run.stderr and "Compiling pool" in run.stderr,
            "a changed C++ source did not rebuild the package and its dependent", run)
 
@@ -385,6 +442,7 @@ CHECKS = [
     ("nightly-alternately", check_nightly_alternately),
     ("rustc-wrapper", check_rustc_wrapper),
     ("missing-tools", check_missing_tools),
+    ("failing-build-shows-its-log", check_failing_build_shows_its_log),
     ("cpp-change-rebuilds", check_cpp_change_rebuilds),
     ("package-itself", check_package_itself),
     ("package-contents", check_package_contents),
