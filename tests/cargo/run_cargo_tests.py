@@ -8,7 +8,8 @@ DIR holds everything the run writes: the shared target folder (`DIR/target`), th
 that a check needs fresh (another `--target-dir`, a target triple, a build folder apart, a git
 checkout of this repository's committed state), and copies of fixtures. CHECK filters by substring of a check's name.
 The README's commands for rustc without cargo run too, as the README writes them, with the build
-folder moved into DIR.
+folder moved into DIR; so do the README's example command and, for each toolchain, the editors'
+proc-macro server with the library that cargo built for it.
 
 Cargo runs offline with a clean environment: no RUSTC, RUSTFLAGS, wrapper or target folder of
 the caller's reaches it, so every crate is built by cargo's own toolchain (rustup's default), and
@@ -28,6 +29,7 @@ The closing line is exactly `N passed, M failed, K skipped`; the exit status is 
 failed.
 """
 import argparse
+import json
 import os
 import re
 import shlex
@@ -222,6 +224,34 @@ def check_rustc_wrapper(f):
     # compiler, never the wrapper.
     expect(not any("declaration_crate" in call for call in calls),
            "the library's build went through the wrapper")
+
+
+def check_proc_macro_server(f):
+    # The editors' server of each toolchain loads the library that cargo
+    # built for that toolchain.
+    toolchains = [None] + (["nightly"] if f.has_toolchain("nightly") else [])
+    for toolchain in toolchains:
+        run = f.cargo("pool", "build", "--message-format=json", toolchain=toolchain)
+        out_dirs = [message["out_dir"] for message in map(json.loads, run.stdout.splitlines())
+                    if message.get("reason") == "build-script-executed"
+                    and "#tavrin@" in message.get("package_id", "")]
+        expect(len(out_dirs) == 1, "the package's build script output: {}".format(out_dirs), run)
+        rustc = "rustc" + (" +" + toolchain if toolchain else "")
+        f.run([sys.executable, os.path.join(ROOT, "tests", "ide", "check_proc_macro_server.py"),
+               "--rustc", rustc, "--library", os.path.join(out_dirs[0], "lib", "libtavrin_macros.so")],
+              HERE)
+
+
+def check_example_command(f):
+    run = f.run([os.path.join(ROOT, "examples", "build_example.sh")], ROOT)
+    doc = os.path.join(f.shared_target, "doc", "bindings")
+    expect("documentation: {}\n".format(os.path.join(doc, "index.html")) in run.stdout,
+           "the example does not say where its docs are", run)
+    expanded = run.stdout.split("one expanded function, Pool::get:\n", 1)[-1]
+    for line in ['#[doc(alias = "Pool_get")]', "pub fn get(&self, index: usize) -> Option<u64> {"]:
+        expect(line in expanded, "the expanded function lacks {}".format(line), run)
+    page = open(os.path.join(doc, "struct.Pool.html"), encoding="utf-8").read()
+    expect(link_paragraph("Pool_get") in page, "the example's page lacks the link to Pool_get")
 
 
 def host_triple(f):
@@ -435,6 +465,8 @@ CHECKS = [
     ("run-binary", check_run_binary),
     ("downstream", check_downstream),
     ("workspace", check_workspace),
+    ("proc-macro-server", check_proc_macro_server),
+    ("example-command", check_example_command),
     ("target-layouts", check_target_layouts),
     ("git-dependency", check_git_dependency),
     ("deny-warnings", check_deny_warnings),
