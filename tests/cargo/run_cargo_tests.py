@@ -260,10 +260,12 @@ def host_triple(f):
 
 
 def check_target_layouts(f):
-    # With an explicit --target the profile folders move under the triple;
-    # with a build folder apart from the target folder the deps folder moves
-    # there. Either way the crate's tests and docs find the library.
+    # The release profile has folders of its own; with an explicit --target
+    # the profile folders move under the triple; with a build folder apart
+    # from the target folder the deps folder moves there. In each the
+    # crate's tests and docs find the library.
     layouts = [
+        ("--release", ["--release"], {}),
         ("--target", ["--target", host_triple(f)], {"CARGO_TARGET_DIR": f.fresh_folder("triple-target")}),
         ("a build folder", [], {"CARGO_TARGET_DIR": f.fresh_folder("split-target"),
                                 "CARGO_BUILD_BUILD_DIR": f.fresh_folder("split-build")}),
