@@ -6,7 +6,9 @@ Usage: run_cargo_tests.py --work DIR [CHECK ...]
 
 DIR holds everything the run writes: the shared target folder (`DIR/target`), the target folders
 that a check needs fresh (another `--target-dir`, a target triple, a build folder apart, a git
-checkout of this repository's committed state), and copies of fixtures. CHECK filters by substring of a check's name.
+checkout of this repository's committed state), and copies of fixtures. CHECK filters by
+substring of a check's name.
+
 The README's commands for rustc without cargo run too, as the README writes them, with the build
 folder moved into DIR; so do the README's example command and, for each toolchain, the editors'
 proc-macro server with the library that cargo built for it.
@@ -36,7 +38,6 @@ import shlex
 import shutil
 import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -48,8 +49,9 @@ NEEDS_TOOLS = ("tavrin needs CMake \u2265 3.25 and g++ 12 or clang 14: "
 # What the caller's environment may set that would change what cargo builds or with what.
 CALLER_VARIABLES = ("RUSTC", "RUSTDOC", "RUSTC_WRAPPER", "RUSTC_WORKSPACE_WRAPPER", "RUSTFLAGS",
                     "RUSTDOCFLAGS", "CARGO_ENCODED_RUSTFLAGS", "CARGO_BUILD_TARGET",
-                    "CARGO_TARGET_DIR", "CARGO_BUILD_TARGET_DIR", "CARGO_BUILD_RUSTC",
-                    "CARGO_BUILD_RUSTC_WRAPPER", "RUSTUP_TOOLCHAIN", "CXX", "CXXFLAGS")
+                    "CARGO_TARGET_DIR", "CARGO_BUILD_TARGET_DIR", "CARGO_BUILD_BUILD_DIR",
+                    "CARGO_BUILD_RUSTC", "CARGO_BUILD_RUSTC_WRAPPER", "RUSTUP_TOOLCHAIN", "CXX",
+                    "CXXFLAGS", "LDFLAGS")
 TIMEOUT_SECONDS = 900
 
 
@@ -87,10 +89,8 @@ class Fixtures:
         self.environment["CARGO_TERM_COLOR"] = "never"
         self.environment["CARGO_TARGET_DIR"] = self.shared_target
 
-    def run(self, command, cwd, extra=None, check=True, unset=()):
+    def run(self, command, cwd, extra=None, check=True):
         environment = dict(self.environment, **(extra or {}))
-        for name in unset:
-            environment.pop(name, None)
         completed = subprocess.run(command, cwd=cwd, env=environment, capture_output=True,
                                    text=True, timeout=TIMEOUT_SECONDS)
         run = Run(command, completed)
