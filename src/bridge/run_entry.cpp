@@ -67,13 +67,14 @@ Buffer run_attr_invocation(BridgeConfig config, AttrExpansion expand, const wire
     maybe_install_panic_hook(config.force_show_panics);
     symbols::clear();
 
-    wire::Reader input(buffer_bytes(working));
+    wire::Reader input(buffer_bytes(working), "the input record");
     ExpnGlobals globals;
     globals.def_site = input.span();
     globals.call_site = input.span();
     globals.mixed_site = input.span();
     const StreamHandle args = input.stream();
     const StreamHandle item = input.stream();
+    input.expect_end();
 
     Bridge bridge{working, config.dispatch, config.env, globals, &profile};
     working = buffer_new();

@@ -2,17 +2,22 @@
 #include "bridge/wire_codec.h"
 
 #include <cstring>
+#include <string>
 
 #include "bridge/panic.h"
 #include "bridge/symbol_store.h"
-#include "bridge/wire_profile.h"
 
 namespace tavrin::wire {
 
 namespace {
 
 // Token tree tags, in the host's variant order.
-enum : uint8_t { kGroup = 0, kPunct = 1, kIdent = 2, kLiteral = 3 };
+enum : uint8_t { kGroup = 0, kPunct = 1, kIdent = 2, kLiteral = 3, kTreeKinds = 4 };
+constexpr uint8_t kDelimiters = 4;
+constexpr uint8_t kLitKinds = 11;
+
+// The fewest bytes a token tree takes: a Punct (tag, char, flag, span).
+constexpr size_t kMinTreeBytes = 7;
 
 }  // namespace
 
@@ -34,14 +39,12 @@ void Writer::str(std::string_view s) {
 }
 
 void Writer::method(HostMethod m, const Profile& profile) {
-  if (profile.tag_bytes == 1) {
-    u8(static_cast<uint8_t>(m));
-  } else {
-    const G1Tag tag = g1_tag(m);
-    if (tag.group < 0) panic("host method not available in this host generation");
-    u8(static_cast<uint8_t>(tag.group));
-    u8(static_cast<uint8_t>(tag.index));
+  const MethodTag tag = method_tag(m, profile.generation);
+  if (tag.size == 0) {
+    panic(std::string("host method `") + method_name(m) + "` is not available in wire generation " +
+          std::to_string(profile.generation));
   }
+  buffer_append(out_, std::span<const uint8_t>(tag.bytes, tag.size));
 }
 
 void Writer::symbol(Symbol s) { str(symbols::text(s)); }
@@ -85,8 +88,22 @@ void Writer::tree(const TokenTree& t) {
   }
 }
 
+void Reader::malformed(std::string_view what) const {
+  std::string text = "malformed message from the host: ";
+  text += what;
+  text += " (";
+  text += message_;
+  if (!method_.empty()) {
+    text += " `";
+    text += method_;
+    text += '`';
+  }
+  text += ')';
+  panic(text);
+}
+
 std::span<const uint8_t> Reader::take(size_t n) {
-  if (n > remaining()) panic("malformed message from the host: it ends too early");
+  if (n > remaining()) malformed("it ends too early");
   auto out = in_.subspan(pos_, n);
   pos_ += n;
   return out;
@@ -96,7 +113,7 @@ uint8_t Reader::u8() { return take(1)[0]; }
 
 bool Reader::boolean() {
   const uint8_t v = u8();
-  if (v > 1) panic("malformed message from the host: a flag is neither 0 nor 1");
+  if (v > 1) malformed("a flag is neither 0 nor 1");
   return v == 1;
 }
 
@@ -116,29 +133,36 @@ uint64_t Reader::usize() {
 
 std::string_view Reader::str() {
   const uint64_t n = usize();
-  if (n > remaining()) panic("malformed message from the host: a text runs past its end");
+  if (n > remaining()) malformed("a text runs past its end");
   auto b = take(static_cast<size_t>(n));
-  return {reinterpret_cast<const char*>(b.data()), b.size()};
+  const std::string_view s(reinterpret_cast<const char*>(b.data()), b.size());
+  if (!is_valid_utf8(s)) malformed("a text is not valid UTF-8");
+  return s;
 }
 
-uint32_t Reader::handle(const char* what) {
+uint8_t Reader::tag(uint8_t count, const char* what) {
+  const uint8_t v = u8();
+  if (v >= count) malformed(std::string("unknown ") + what + " tag " + std::to_string(v));
+  return v;
+}
+
+bool Reader::some() { return tag(2, "Option") == 0; }
+bool Reader::ok() { return tag(2, "Result") == 0; }
+
+uint32_t Reader::handle(const char* kind) {
   const uint32_t h = u32();
-  if (h == 0) panic(std::string("malformed message from the host: a zero ") + what + " handle");
+  if (h == 0) malformed(std::string("a zero ") + kind + " handle");
   return h;
 }
 
-StreamHandle Reader::stream() { return StreamHandle{handle("token stream")}; }
-Span Reader::span() { return Span{handle("span")}; }
 Symbol Reader::symbol() { return symbols::intern(str()); }
 
 TokenTree Reader::tree() {
-  switch (u8()) {
+  switch (tag(kTreeKinds, "token tree")) {
     case kGroup: {
       Group g;
-      const uint8_t d = u8();
-      if (d > 3) panic("malformed message from the host: unknown delimiter");
-      g.delimiter = static_cast<Delimiter>(d);
-      if (u8() == 0) g.stream = stream();
+      g.delimiter = static_cast<Delimiter>(tag(kDelimiters, "delimiter"));
+      if (some()) g.stream = stream();
       g.span.open = span();
       g.span.close = span();
       g.span.entire = span();
@@ -158,30 +182,61 @@ TokenTree Reader::tree() {
       i.span = span();
       return i;
     }
-    case kLiteral: {
+    default: {
       Literal l;
-      const uint8_t k = u8();
-      if (k > 10) panic("malformed message from the host: unknown literal kind");
-      l.kind = static_cast<LitKind>(k);
+      l.kind = static_cast<LitKind>(tag(kLitKinds, "literal kind"));
       if (lit_kind_has_hashes(l.kind)) l.hashes = u8();
       l.symbol = symbol();
-      if (u8() == 0) l.suffix = symbol();
+      if (some()) l.suffix = symbol();
       l.span = span();
       return l;
     }
-    default:
-      panic("malformed message from the host: unknown token tree kind");
   }
 }
 
-std::vector<TokenTree> Reader::trees() {
+uint64_t Reader::count(size_t min_item_bytes) {
   const uint64_t n = usize();
-  // Each tree takes at least 6 bytes: a count beyond that is corrupt.
-  if (n > remaining() / 6) panic("malformed message from the host: too many token trees");
-  std::vector<TokenTree> out;
-  out.reserve(static_cast<size_t>(n));
-  for (uint64_t i = 0; i < n; ++i) out.push_back(tree());
-  return out;
+  if (min_item_bytes != 0 && n > remaining() / min_item_bytes) {
+    malformed("a list of " + std::to_string(n) + " items runs past its end");
+  }
+  return n;
+}
+
+void Reader::expect_end() {
+  if (!at_end()) malformed(std::to_string(remaining()) + (remaining() == 1 ? " byte" : " bytes") + " left over");
+}
+
+bool is_valid_utf8(std::string_view s) {
+  size_t i = 0;
+  const size_t n = s.size();
+  auto byte = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
+  auto cont = [&](size_t k) { return k < n && (byte(k) & 0xC0) == 0x80; };
+  while (i < n) {
+    const uint8_t b = byte(i);
+    if (b < 0x80) {
+      ++i;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      if (!cont(i + 1)) return false;
+      i += 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      if (!cont(i + 1) || !cont(i + 2)) return false;
+      const uint8_t b1 = byte(i + 1);
+      // Overlong forms below U+0800, and the surrogates U+D800..U+DFFF.
+      if (b == 0xE0 && b1 < 0xA0) return false;
+      if (b == 0xED && b1 > 0x9F) return false;
+      i += 3;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      if (!cont(i + 1) || !cont(i + 2) || !cont(i + 3)) return false;
+      const uint8_t b1 = byte(i + 1);
+      // Overlong forms below U+10000, and anything above U+10FFFF.
+      if (b == 0xF0 && b1 < 0x90) return false;
+      if (b == 0xF4 && b1 > 0x8F) return false;
+      i += 4;
+    } else {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace tavrin::wire

@@ -1,5 +1,6 @@
-// Everything that depends on the host's generation, in one place: the
-// profile of each wire generation, and the one the library speaks.
+// What depends on the host's generation beside the method table
+// (host_methods.def, which has a tag and a signature for each generation):
+// the profile of each wire generation, and the one the library speaks.
 #pragma once
 
 #include <cstdint>
@@ -13,14 +14,12 @@ struct Profile {
   uint8_t tag_bytes;
   // Whether requests send their arguments last first.
   bool reversed_arguments;
-  // Whether from_str answers with an inner Result (stream or text error).
-  bool from_str_returns_result;
 };
 
 // rustc 1.85.
-inline constexpr Profile kGeneration1{1, 2, true, false};
+inline constexpr Profile kGeneration1{1, 2, true};
 // rustc 1.95, 1.96 and the 1.97 nightly.
-inline constexpr Profile kGeneration2{2, 1, false, true};
+inline constexpr Profile kGeneration2{2, 1, false};
 
 // Every known generation, newest first.
 inline constexpr const Profile* kProfiles[] = {&kGeneration2, &kGeneration1};

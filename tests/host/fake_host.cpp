@@ -13,8 +13,10 @@
 
 #include "bridge/symbol_store.h"
 #include "bridge/wire_profile.h"
+#include "bridge/wire_types.h"
 #include "host/host_buffer.h"
 #include "host/host_wire.h"
+#include "host/server_dispatch.h"
 
 namespace tavrin::testing {
 namespace {
@@ -24,6 +26,7 @@ using Storage = std::shared_ptr<const std::vector<LexedTree>>;
 // A stream: a slice of a shared, never-changed list of trees. A clone or a
 // group's stream shares the list; nothing is copied until a concat.
 struct Slice {
+  using Trees = std::vector<LexedTree>;
   Storage store;
   uint32_t begin = 0, end = 0;
   bool empty() const { return begin == end; }
@@ -52,13 +55,6 @@ std::string show(ByteRange r) {
   if (is_site(r)) return site_text(r);
   return std::to_string(r.lo) + ".." + std::to_string(r.hi);
 }
-
-const char* const kMethodNames[] = {
-#define HOST_METHOD(name, g1_group, g1_index) #name,
-#include "bridge/host_methods.def"
-#undef HOST_METHOD
-};
-constexpr size_t kMethodCount = sizeof kMethodNames / sizeof kMethodNames[0];
 
 const char* kUseAfterFree = "use-after-free in `proc_macro` handle";
 
@@ -150,6 +146,7 @@ struct FakeHost::Impl {
   std::unordered_map<uint32_t, ByteRange> span_ranges;
   std::unordered_map<uint64_t, uint32_t> span_ids;
   std::vector<HostMethod> requests;
+  std::vector<std::vector<uint8_t>> request_bytes;
   std::deque<Injection> injections;
   DirectOpener opener;
 
@@ -208,14 +205,41 @@ struct FakeHost::Impl {
     return source.substr(r.lo, r.hi - r.lo);
   }
 
-  // --- the server ---
+  // --- the server: the store's side of the wire types ---
 
+  using Trees = std::vector<LexedTree>;
   std::vector<uint8_t> serve(std::span<const uint8_t> bytes);
-  HostMethod read_method(RequestReader& r);
   void write_tree(ReplyWriter& w, const Slice& s, uint32_t index);
-  void read_tree(RequestReader& r, std::vector<LexedTree>& out);
-  Slice read_base(RequestReader& r);
-  std::vector<LexedTree> read_trees(RequestReader& r);
+  void write_trees(ReplyWriter& w, const Slice& s);
+  void read_tree(RequestReader& r, Trees& out);
+  static Slice slice_of(Trees trees) {
+    const auto n = static_cast<uint32_t>(trees.size());
+    return Slice{std::make_shared<const Trees>(std::move(trees)), 0, n};
+  }
+  uint32_t add(Trees trees) { return add(slice_of(std::move(trees))); }
+
+  // --- the server: one handler per method served, named as in the table ---
+
+  void ts_drop(const Slice&) {}
+  Slice ts_clone(const Slice& s) { return s; }
+  bool ts_is_empty(const Slice& s) { return s.empty(); }
+  wire::Fallible<Slice> ts_from_str(const std::string& text);
+  std::string ts_to_string(const Slice& s) { return to_string(s); }
+  Slice ts_from_token_tree(Trees tree) { return slice_of(std::move(tree)); }
+  Slice ts_concat_trees(const std::optional<Slice>& base, const Trees& tail);
+  Slice ts_concat_streams(const std::optional<Slice>& base, const std::vector<Slice>& streams);
+  // The stream's top-level trees.
+  Slice ts_into_trees(const Slice& s) { return s; }
+  std::string span_debug(ByteRange r) {
+    return "#0 bytes(" + std::to_string(r.lo) + ".." + std::to_string(r.hi) + ")";
+  }
+  std::optional<std::string> span_source_text(ByteRange r) { return text_of(r); }
+  wire::ByteRangeValue span_byte_range(ByteRange r) { return {r.lo, r.hi}; }
+  ByteRange span_source(ByteRange r) { return r; }
+  ByteRange span_resolved_at(ByteRange span, ByteRange) { return span; }
+  ByteRange span_start(ByteRange r) { return {r.lo, r.lo}; }
+  ByteRange span_end(ByteRange r) { return {r.hi, r.hi}; }
+  std::optional<ByteRange> span_parent(ByteRange) { return std::nullopt; }
 
   // --- printing ---
 
@@ -352,22 +376,6 @@ void FakeHost::Impl::dump_level(const Slice& s, int depth, std::string& out) con
 // ---------------------------------------------------------------------------
 // The server
 
-HostMethod FakeHost::Impl::read_method(RequestReader& r) {
-  if (profile.tag_bytes == 1) {
-    const uint8_t tag = r.u8();
-    if (tag >= kMethodCount) throw HostPanic{"unknown host method tag " + std::to_string(tag)};
-    return static_cast<HostMethod>(tag);
-  } else {
-    const uint8_t group = r.u8();
-    const uint8_t index = r.u8();
-    for (size_t m = 0; m < kMethodCount; ++m) {
-      const G1Tag t = g1_tag(static_cast<HostMethod>(m));
-      if (t.group == group && t.index == index) return static_cast<HostMethod>(m);
-    }
-    throw HostPanic{"unknown host method tag " + std::to_string(group) + "," + std::to_string(index)};
-  }
-}
-
 void FakeHost::Impl::write_tree(ReplyWriter& w, const Slice& s, uint32_t index) {
   const LexedTree& t = (*s.store)[index];
   switch (t.kind) {
@@ -475,22 +483,53 @@ void FakeHost::Impl::read_tree(RequestReader& r, std::vector<LexedTree>& out) {
   out.push_back(std::move(t));
 }
 
-Slice FakeHost::Impl::read_base(RequestReader& r) {
-  if (r.some()) return take(r.u32());
-  return Slice{};
+void FakeHost::Impl::write_trees(ReplyWriter& w, const Slice& s) {
+  uint64_t n = 0;
+  for_each_top(s, [&](const LexedTree&, uint32_t) { ++n; });
+  w.usize(n);
+  for_each_top(s, [&](const LexedTree&, uint32_t i) { write_tree(w, s, i); });
 }
 
-std::vector<LexedTree> FakeHost::Impl::read_trees(RequestReader& r) {
-  const uint64_t n = r.usize();
-  std::vector<LexedTree> out;
-  for (uint64_t i = 0; i < n; ++i) read_tree(r, out);
-  return out;
+wire::Fallible<Slice> FakeHost::Impl::ts_from_str(const std::string& text) {
+  std::vector<LexedTree> trees;
+  try {
+    trees = lex(text);
+  } catch (const LexError& e) {
+    return wire::HostError{e.what()};
+  }
+  // Lexed text gets the call-site span, as rustc gives it.
+  for (auto& t : trees) t.span = t.open = t.close = kCallSite;
+  return slice_of(std::move(trees));
+}
+
+namespace {
+
+Slice::Trees concat(const std::optional<Slice>& base, const Slice::Trees& tail) {
+  Slice::Trees all;
+  if (base && !base->empty()) append_slice(all, *base->store, base->begin, base->end);
+  append_slice(all, tail, 0, static_cast<uint32_t>(tail.size()));
+  return all;
+}
+
+}  // namespace
+
+Slice FakeHost::Impl::ts_concat_trees(const std::optional<Slice>& base, const Trees& tail) {
+  return slice_of(concat(base, tail));
+}
+
+Slice FakeHost::Impl::ts_concat_streams(const std::optional<Slice>& base, const std::vector<Slice>& streams) {
+  Trees tail;
+  for (const Slice& s : streams) {
+    if (!s.empty()) append_slice(tail, *s.store, s.begin, s.end);
+  }
+  return slice_of(concat(base, tail));
 }
 
 std::vector<uint8_t> FakeHost::Impl::serve(std::span<const uint8_t> bytes) {
   RequestReader r(bytes);
-  const HostMethod method = read_method(r);
+  const HostMethod method = read_method(r, profile);
   requests.push_back(method);
+  request_bytes.emplace_back(bytes.begin(), bytes.end());
   for (auto it = injections.begin(); it != injections.end(); ++it) {
     if (it->method == method) {
       std::vector<uint8_t> reply = std::move(it->reply);
@@ -498,143 +537,7 @@ std::vector<uint8_t> FakeHost::Impl::serve(std::span<const uint8_t> bytes) {
       return reply;
     }
   }
-
-  ReplyWriter w;
-  w.u8(0);  // Ok: a failure is thrown as HostPanic instead
-  auto new_stream = [&](std::vector<LexedTree> trees) {
-    const auto n = static_cast<uint32_t>(trees.size());
-    return add(Slice{std::make_shared<const std::vector<LexedTree>>(std::move(trees)), 0, n});
-  };
-  auto concat = [&](const Slice& base, const std::vector<LexedTree>& tail) {
-    std::vector<LexedTree> all;
-    if (!base.empty()) append_slice(all, *base.store, base.begin, base.end);
-    append_slice(all, tail, 0, static_cast<uint32_t>(tail.size()));
-    return all;
-  };
-
-  switch (method) {
-    case HostMethod::ts_drop:
-      take(r.u32());
-      break;
-    case HostMethod::ts_clone:
-      w.u32(add(get(r.u32())));
-      break;
-    case HostMethod::ts_is_empty:
-      w.boolean(get(r.u32()).empty());
-      break;
-    case HostMethod::ts_from_str: {
-      const std::string_view text = r.str();
-      std::vector<LexedTree> trees;
-      try {
-        trees = lex(text);
-      } catch (const LexError& e) {
-        if (!profile.from_str_returns_result) {
-          // The older host prints the error itself and panics without a text.
-          throw HostPanic{std::nullopt};
-        }
-        w.u8(1);
-        w.str(e.what());
-        break;
-      }
-      // Lexed text gets the call-site span, as rustc gives it.
-      for (auto& t : trees) t.span = t.open = t.close = kCallSite;
-      if (profile.from_str_returns_result) w.u8(0);
-      w.u32(new_stream(std::move(trees)));
-      break;
-    }
-    case HostMethod::ts_to_string:
-      w.str(to_string(get(r.u32())));
-      break;
-    case HostMethod::ts_from_token_tree: {
-      std::vector<LexedTree> trees;
-      read_tree(r, trees);
-      w.u32(new_stream(std::move(trees)));
-      break;
-    }
-    case HostMethod::ts_concat_trees: {
-      Slice base;
-      std::vector<LexedTree> tail;
-      if (profile.reversed_arguments) {
-        tail = read_trees(r);
-        base = read_base(r);
-      } else {
-        base = read_base(r);
-        tail = read_trees(r);
-      }
-      w.u32(new_stream(concat(base, tail)));
-      break;
-    }
-    case HostMethod::ts_concat_streams: {
-      Slice base;
-      std::vector<LexedTree> tail;
-      auto read_streams = [&] {
-        const uint64_t n = r.usize();
-        for (uint64_t i = 0; i < n; ++i) {
-          const Slice s = take(r.u32());
-          if (!s.empty()) append_slice(tail, *s.store, s.begin, s.end);
-        }
-      };
-      if (profile.reversed_arguments) {
-        read_streams();
-        base = read_base(r);
-      } else {
-        base = read_base(r);
-        read_streams();
-      }
-      w.u32(new_stream(concat(base, tail)));
-      break;
-    }
-    case HostMethod::ts_into_trees: {
-      const Slice s = take(r.u32());
-      uint64_t n = 0;
-      for_each_top(s, [&](const LexedTree&, uint32_t) { ++n; });
-      w.usize(n);
-      for_each_top(s, [&](const LexedTree&, uint32_t i) { write_tree(w, s, i); });
-      break;
-    }
-    case HostMethod::span_debug: {
-      const ByteRange range = range_of(r.u32());
-      w.str("#0 bytes(" + std::to_string(range.lo) + ".." + std::to_string(range.hi) + ")");
-      break;
-    }
-    case HostMethod::span_source_text:
-      w.u8(0);
-      w.str(text_of(range_of(r.u32())));
-      break;
-    case HostMethod::span_byte_range: {
-      const ByteRange range = range_of(r.u32());
-      w.usize(range.lo);
-      w.usize(range.hi);
-      break;
-    }
-    case HostMethod::span_source:
-    case HostMethod::span_resolved_at: {
-      const uint32_t span = r.u32();
-      range_of(span);
-      if (method == HostMethod::span_resolved_at) range_of(r.u32());
-      w.u32(span);
-      break;
-    }
-    case HostMethod::span_start:
-    case HostMethod::span_end: {
-      const ByteRange range = range_of(r.u32());
-      const uint32_t at = method == HostMethod::span_start ? range.lo : range.hi;
-      w.u32(span_of({at, at}));
-      break;
-    }
-    case HostMethod::span_parent:
-      range_of(r.u32());
-      w.u8(1);
-      break;
-    default:
-      throw HostPanic{std::string("the fake host does not serve `") + kMethodNames[static_cast<size_t>(method)] +
-                      "`"};
-  }
-  if (!r.at_end()) {
-    throw HostPanic{std::string("malformed request: bytes left after the arguments of `") +
-                    kMethodNames[static_cast<size_t>(method)] + "`"};
-  }
-  return std::move(w).take();
+  return serve_method(*this, method, profile, r);
 }
 
 namespace {
@@ -780,7 +683,11 @@ std::string FakeHost::to_string(StreamHandle stream) const { return impl_->to_st
 size_t FakeHost::live_streams() const { return impl_->streams.size() - impl_->inspection.size(); }
 
 const std::vector<HostMethod>& FakeHost::requests() const { return impl_->requests; }
-void FakeHost::clear_requests() { impl_->requests.clear(); }
+const std::vector<std::vector<uint8_t>>& FakeHost::request_bytes() const { return impl_->request_bytes; }
+void FakeHost::clear_requests() {
+  impl_->requests.clear();
+  impl_->request_bytes.clear();
+}
 
 void FakeHost::fail_next(HostMethod method, std::optional<std::string> text) {
   impl_->injections.push_back(Injection{method, failure_reply(text)});

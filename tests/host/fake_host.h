@@ -94,8 +94,10 @@ class FakeHost {
   // trees() made for the test and no request has touched.
   size_t live_streams() const;
 
-  // The requests served so far, in order.
+  // The requests served so far, in order, and their bytes as the library
+  // sent them (tag and arguments).
   const std::vector<HostMethod>& requests() const;
+  const std::vector<std::vector<uint8_t>>& request_bytes() const;
   void clear_requests();
 
   // Failure injection: the next request of `method` gets a failure reply

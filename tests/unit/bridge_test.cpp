@@ -9,6 +9,9 @@
 #include <malloc.h>
 
 #include <barrier>
+#include <initializer_list>
+#include <ostream>
+#include <tuple>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -21,8 +24,10 @@
 #include "bridge/panic.h"
 #include "bridge/run_entry.h"
 #include "bridge/symbol_store.h"
+#include "bridge/wire_profile.h"
 #include "each_generation.h"
 #include "host/fake_host.h"
+#include "host/host_buffer.h"
 
 namespace tavrin {
 namespace {
@@ -269,17 +274,19 @@ struct MalformedCase {
   const char* name;
   size_t keep_bytes;   // the input record cut to this length
   int zero_field;      // -1, or the field (0..4) set to 0
+  size_t extra_bytes;  // bytes added after the record
   const char* text;
 };
 
 TEST_P(RunEntry, MalformedInputGivesAPanicRecordAndNoCall) {
   const MalformedCase cases[] = {
-      {"empty", 0, -1, "malformed message from the host: it ends too early"},
-      {"cut", 8, -1, "malformed message from the host: it ends too early"},
-      {"item_cut", 19, -1, "malformed message from the host: it ends too early"},
-      {"zero_call_site", 20, 1, "malformed message from the host: a zero span handle"},
-      {"zero_args", 20, 3, "malformed message from the host: a zero token stream handle"},
-      {"zero_item", 20, 4, "malformed message from the host: a zero token stream handle"},
+      {"empty", 0, -1, 0, "malformed message from the host: it ends too early (the input record)"},
+      {"cut", 8, -1, 0, "malformed message from the host: it ends too early (the input record)"},
+      {"item_cut", 19, -1, 0, "malformed message from the host: it ends too early (the input record)"},
+      {"zero_call_site", 20, 1, 0, "malformed message from the host: a zero span handle (the input record)"},
+      {"zero_args", 20, 3, 0, "malformed message from the host: a zero token stream handle (the input record)"},
+      {"zero_item", 20, 4, 0, "malformed message from the host: a zero token stream handle (the input record)"},
+      {"trailing", 20, -1, 3, "malformed message from the host: 3 bytes left over (the input record)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -287,6 +294,8 @@ TEST_P(RunEntry, MalformedInputGivesAPanicRecordAndNoCall) {
     BridgeConfig config = inv.host.config(inv.args, inv.item);
     config.input.len = c.keep_bytes;
     if (c.zero_field >= 0) std::fill_n(config.input.data + 4 * c.zero_field, 4, 0);
+    const std::vector<uint8_t> extra(c.extra_bytes, 0x7f);
+    testing::append_through_own_reserve(config.input, extra.data(), extra.size());
     const auto counts = testing::host_buffer_counts();
     g_expansion_ran = false;
     // Read before the bridge is entered, the record's panic meets an idle
@@ -302,6 +311,262 @@ TEST_P(RunEntry, MalformedInputGivesAPanicRecordAndNoCall) {
     EXPECT_EQ(slot_state(), SlotState::Idle);
     EXPECT_EQ(testing::host_buffer_counts().released, counts.released + 1);
     EXPECT_TRUE(inv.host.requests().empty());
+  }
+}
+
+// --- requests and replies on the wire ------------------------------------------
+
+// Bytes put together by hand, as the host's bridge sources define them.
+struct Bytes {
+  std::vector<uint8_t> v;
+  Bytes& u8(std::initializer_list<uint8_t> bytes) {
+    v.insert(v.end(), bytes);
+    return *this;
+  }
+  Bytes& u32(uint32_t x) {
+    for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
+    return *this;
+  }
+  Bytes& usize(uint64_t x) {
+    for (int i = 0; i < 8; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
+    return *this;
+  }
+  Bytes& str(std::string_view s) {
+    usize(s.size());
+    v.insert(v.end(), s.begin(), s.end());
+    return *this;
+  }
+  Bytes& then(const Bytes& more) {
+    v.insert(v.end(), more.v.begin(), more.v.end());
+    return *this;
+  }
+};
+
+// The handles the host gave the expansion below.
+struct WireHandles {
+  StreamHandle copy, one, both, lexed;
+  Span site;
+};
+WireHandles g_wire;
+
+std::optional<StreamHandle> one_of_each_request(StreamHandle args, StreamHandle item) {
+  g_wire.site = call_site();
+  g_wire.copy = host::ts_clone(item);
+  host::ts_to_string(g_wire.copy);
+  const std::vector<TokenTree> comma = {Punct{',', Spacing::Alone, g_wire.site}};
+  g_wire.one = host::ts_concat_trees(std::nullopt, comma);
+  g_wire.both = host::ts_concat_trees(g_wire.one, {});
+  host::ts_drop(g_wire.both);
+  g_wire.lexed = host::ts_from_str("ab");
+  host::ts_drop(g_wire.lexed);
+  host::ts_drop(args);
+  host::ts_into_trees(g_wire.copy);
+  return item;
+}
+
+// The requests the client writes, byte for byte, in each generation: the
+// tag (two bytes, group and index, in generation 1; one flat index in
+// generation 2), then the arguments, the last first in generation 1.
+TEST_P(RunEntry, RequestsCarryTheGenerationsTagsAndArgumentOrder) {
+  const bool g1 = GetParam()->generation == 1;
+  Invocation inv;
+  g_wire = {};
+  const ResultRecord r = inv.result(&one_of_each_request);
+  ASSERT_FALSE(r.panicked) << r.panic_text.value_or("");
+  auto tag = [&](uint8_t group, uint8_t index, uint8_t flat) { return g1 ? Bytes().u8({group, index}) : Bytes().u8({flat}); };
+  const Bytes trees = Bytes().usize(1).u8({1, ',', 0}).u32(g_wire.site.handle);
+  const Bytes no_base = Bytes().u8({1});
+  const Bytes base = Bytes().u8({0}).u32(g_wire.one.handle);
+  const Bytes no_trees = Bytes().usize(0);
+  const std::vector<std::vector<uint8_t>> expected = {
+      tag(1, 1, 6).u32(inv.item.handle).v,
+      tag(1, 5, 10).u32(g_wire.copy.handle).v,
+      (g1 ? tag(1, 7, 12).then(trees).then(no_base) : tag(1, 7, 12).then(no_base).then(trees)).v,
+      (g1 ? tag(1, 7, 12).then(no_trees).then(base) : tag(1, 7, 12).then(base).then(no_trees)).v,
+      tag(1, 0, 5).u32(g_wire.both.handle).v,
+      tag(1, 4, 9).str("ab").v,
+      tag(1, 0, 5).u32(g_wire.lexed.handle).v,
+      tag(1, 0, 5).u32(inv.args.handle).v,
+      tag(1, 9, 14).u32(g_wire.copy.handle).v,
+  };
+  EXPECT_EQ(inv.host.request_bytes(), expected);
+}
+
+struct MalformedReply {
+  const char* name;
+  HostMethod method;  // the request whose reply is replaced
+  std::vector<uint8_t> reply;
+  // The panic text, or nothing for a reply that must be accepted.
+  std::optional<std::string> text;
+};
+void PrintTo(const MalformedReply& c, std::ostream* os) { *os << c.name; }
+
+const MalformedReply* g_reply_case = nullptr;
+
+// Makes the one request that the case is about.
+std::optional<StreamHandle> request_of_the_case(StreamHandle args, StreamHandle item) {
+  host::ts_drop(args);
+  switch (g_reply_case->method) {
+    case HostMethod::ts_clone: host::ts_clone(item); break;
+    case HostMethod::ts_to_string: host::ts_to_string(item); break;
+    case HostMethod::ts_into_trees: host::ts_into_trees(host::ts_clone(item)); break;
+    case HostMethod::ts_from_str: host::ts_drop(host::ts_from_str("x")); break;
+    case HostMethod::ts_drop: break;
+    default: ADD_FAILURE() << "no request for this method";
+  }
+  return item;
+}
+
+Bytes ok() { return Bytes().u8({0}); }
+Bytes ok_tree_count(uint64_t n) { return ok().usize(n); }
+// One tree of each kind, well formed, as prefixes to spoil.
+Bytes punct(uint8_t joint = 0) { return Bytes().u8({1, '+', joint}).u32(7); }
+Bytes ident(std::string_view name) { return Bytes().u8({2}).str(name).u8({0}).u32(7); }
+
+std::string in(const char* method) { return std::string(" (the reply to `") + method + "`)"; }
+
+std::vector<MalformedReply> malformed_replies() {
+  const std::string m = "malformed message from the host: ";
+  auto text = [&](const std::string& what, const char* method) { return m + what + in(method); };
+  std::vector<MalformedReply> cases = {
+      // Well-formed replies that the injection must not spoil.
+      {"valid_clone", HostMethod::ts_clone, ok().u32(9).v, std::nullopt},
+      {"valid_empty_trees", HostMethod::ts_into_trees, ok_tree_count(0).v, std::nullopt},
+      {"valid_trees", HostMethod::ts_into_trees, ok_tree_count(2).then(punct(1)).then(ident("\xC3\xA9")).v, std::nullopt},
+      // The Result around every reply, and the panic message inside it.
+      {"empty", HostMethod::ts_clone, {}, text("it ends too early", "ts_clone")},
+      {"result_tag", HostMethod::ts_clone, {2, 9, 0, 0, 0}, text("unknown Result tag 2", "ts_clone")},
+      {"panic_message_tag", HostMethod::ts_clone, {1, 2}, text("unknown Option tag 2", "ts_clone")},
+      {"panic_text_past_end", HostMethod::ts_clone, Bytes().u8({1, 0}).usize(5).u8({'a', 'b'}).v,
+       text("a text runs past its end", "ts_clone")},
+      {"panic_text_not_utf8", HostMethod::ts_clone, Bytes().u8({1, 0}).usize(1).u8({0xFF}).v,
+       text("a text is not valid UTF-8", "ts_clone")},
+      {"panic_trailing", HostMethod::ts_clone, {1, 1, 0}, text("1 byte left over", "ts_clone")},
+      // Handles.
+      {"zero_stream", HostMethod::ts_clone, ok().u32(0).v, text("a zero token stream handle", "ts_clone")},
+      {"short_handle", HostMethod::ts_clone, {0, 9, 0, 0}, text("it ends too early", "ts_clone")},
+      {"clone_trailing", HostMethod::ts_clone, ok().u32(9).u8({0, 0}).v, text("2 bytes left over", "ts_clone")},
+      {"unit_trailing", HostMethod::ts_drop, {0, 0}, text("1 byte left over", "ts_drop")},
+      // Texts.
+      {"text_past_end", HostMethod::ts_to_string, ok().usize(~uint64_t{0}).v,
+       text("a text runs past its end", "ts_to_string")},
+      {"text_bad_byte", HostMethod::ts_to_string, ok().str("a\xC3(").v,
+       text("a text is not valid UTF-8", "ts_to_string")},
+      {"text_overlong", HostMethod::ts_to_string, ok().str("\xC0\x80").v,
+       text("a text is not valid UTF-8", "ts_to_string")},
+      {"text_surrogate", HostMethod::ts_to_string, ok().str("\xED\xA0\x80").v,
+       text("a text is not valid UTF-8", "ts_to_string")},
+      {"text_above_unicode", HostMethod::ts_to_string, ok().str("\xF4\x90\x80\x80").v,
+       text("a text is not valid UTF-8", "ts_to_string")},
+      {"text_cut_sequence", HostMethod::ts_to_string, ok().str("\xE2\x82").v,
+       text("a text is not valid UTF-8", "ts_to_string")},
+      // Token trees.
+      {"tree_count_past_end", HostMethod::ts_into_trees, ok_tree_count(1u << 30).then(punct()).v,
+       text("a list of 1073741824 items runs past its end", "ts_into_trees")},
+      {"tree_missing", HostMethod::ts_into_trees, ok_tree_count(2).then(ident("abcdefgh")).v,
+       text("it ends too early", "ts_into_trees")},
+      {"tree_trailing", HostMethod::ts_into_trees, ok_tree_count(1).then(punct()).u8({3}).v,
+       text("1 byte left over", "ts_into_trees")},
+      {"tree_tag", HostMethod::ts_into_trees, ok_tree_count(1).u8({4, 0, 0}).u32(7).v,
+       text("unknown token tree tag 4", "ts_into_trees")},
+      {"group_delimiter", HostMethod::ts_into_trees, ok_tree_count(1).u8({0, 4, 1}).u32(7).u32(7).u32(7).v,
+       text("unknown delimiter tag 4", "ts_into_trees")},
+      {"group_stream_tag", HostMethod::ts_into_trees, ok_tree_count(1).u8({0, 0, 2}).u32(7).u32(7).u32(7).v,
+       text("unknown Option tag 2", "ts_into_trees")},
+      {"group_zero_stream", HostMethod::ts_into_trees, ok_tree_count(1).u8({0, 0, 0}).u32(0).u32(7).u32(7).u32(7).v,
+       text("a zero token stream handle", "ts_into_trees")},
+      {"group_zero_close_span", HostMethod::ts_into_trees, ok_tree_count(1).u8({0, 1, 1}).u32(7).u32(0).u32(7).v,
+       text("a zero span handle", "ts_into_trees")},
+      {"punct_joint_flag", HostMethod::ts_into_trees, ok_tree_count(1).then(punct(2)).v,
+       text("a flag is neither 0 nor 1", "ts_into_trees")},
+      {"punct_zero_span", HostMethod::ts_into_trees, ok_tree_count(1).u8({1, '+', 0}).u32(0).v,
+       text("a zero span handle", "ts_into_trees")},
+      {"ident_not_utf8", HostMethod::ts_into_trees, ok_tree_count(1).then(ident("\xFF")).v,
+       text("a text is not valid UTF-8", "ts_into_trees")},
+      {"ident_raw_flag", HostMethod::ts_into_trees, ok_tree_count(1).u8({2}).str("a").u8({5}).u32(7).v,
+       text("a flag is neither 0 nor 1", "ts_into_trees")},
+      {"literal_kind", HostMethod::ts_into_trees, ok_tree_count(1).u8({3, 11}).str("1").u8({1}).u32(7).v,
+       text("unknown literal kind tag 11", "ts_into_trees")},
+      {"literal_suffix_tag", HostMethod::ts_into_trees, ok_tree_count(1).u8({3, 2}).str("1").u8({3}).u32(7).v,
+       text("unknown Option tag 3", "ts_into_trees")},
+      {"literal_suffix_not_utf8", HostMethod::ts_into_trees,
+       ok_tree_count(1).u8({3, 2}).str("1").u8({0}).str("\x80").u32(7).v,
+       text("a text is not valid UTF-8", "ts_into_trees")},
+      {"literal_without_span", HostMethod::ts_into_trees, ok_tree_count(1).u8({3, 5, 1}).str("ab").u8({1}).v,
+       text("it ends too early", "ts_into_trees")},
+  };
+  return cases;
+}
+
+class MalformedReplies : public ::testing::TestWithParam<std::tuple<const wire::Profile*, MalformedReply>> {};
+
+// A reply that is not what its method's signature says becomes a panic
+// that names what was wrong, never a value; the invocation still ends with
+// a result record, and nothing is printed.
+TEST_P(MalformedReplies, AreRefusedWithWhatWasWrong) {
+  const auto& [profile, c] = GetParam();
+  testing::ScopedGeneration generation(*profile);
+  Invocation inv;
+  inv.host.reply_next_raw(c.method, c.reply);
+  g_reply_case = &c;
+  ::testing::internal::CaptureStderr();
+  const ResultRecord r = inv.result(&request_of_the_case);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  g_reply_case = nullptr;
+  if (!c.text) {
+    EXPECT_FALSE(r.panicked) << r.panic_text.value_or("");
+  } else {
+    EXPECT_TRUE(r.panicked);
+    EXPECT_EQ(r.panic_text, *c.text);
+  }
+  EXPECT_EQ(slot_state(), SlotState::Idle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MalformedReplies,
+                         ::testing::Combine(::testing::ValuesIn(wire::kProfiles),
+                                            ::testing::ValuesIn(malformed_replies())),
+                         [](const auto& info) {
+                           return "generation_" + std::to_string(std::get<0>(info.param)->generation) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
+
+// from_str's reply differs between the generations: the newer one has a
+// Result inside the reply, the older one only the stream.
+TEST_P(RunEntry, FromStrRepliesAreReadInTheGenerationsShape) {
+  const bool g1 = GetParam()->generation == 1;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> reply;
+    std::optional<std::string> text;  // nullopt: accepted
+  };
+  const std::string m = "malformed message from the host: ";
+  const std::string where = in("ts_from_str");
+  const std::vector<Case> cases =
+      g1 ? std::vector<Case>{
+               {"stream", ok().u32(9).v, std::nullopt},
+               {"zero", ok().u32(0).v, m + "a zero token stream handle" + where},
+               {"newer_shape", ok().u8({0}).u32(9).v, m + "1 byte left over" + where},
+           }
+         : std::vector<Case>{
+               {"stream", ok().u8({0}).u32(9).v, std::nullopt},
+               {"error", ok().u8({1}).str("bad").v, "invalid token stream: bad"},
+               {"inner_tag", ok().u8({2}).u32(9).v, m + "unknown Result tag 2" + where},
+               {"older_shape", ok().u32(9).v, m + "unknown Result tag 9" + where},
+           };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Invocation inv;
+    inv.host.reply_next_raw(HostMethod::ts_from_str, c.reply);
+    const ResultRecord r = inv.result([](StreamHandle args, StreamHandle item) -> std::optional<StreamHandle> {
+      host::ts_drop(args);
+      host::ts_from_str("x");
+      return item;
+    });
+    if (c.text) {
+      EXPECT_EQ(r.panic_text, *c.text);
+    } else {
+      EXPECT_FALSE(r.panicked) << r.panic_text.value_or("");
+    }
   }
 }
 

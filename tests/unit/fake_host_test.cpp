@@ -665,7 +665,7 @@ TEST_P(FakeHostServer, InjectedRepliesReplaceTheService) {
 
   host.reply_next_raw(HostMethod::ts_clone, {0, 0, 0, 0, 0});
   r = invoke(host, args, item, [&](StreamHandle, StreamHandle i) { return host::ts_clone(i); });
-  EXPECT_EQ(r.panic_text, "malformed message from the host: a zero token stream handle");
+  EXPECT_EQ(r.panic_text, "malformed message from the host: a zero token stream handle (the reply to `ts_clone`)");
   // Injections are used once: the next clone is served.
   r = invoke(host, args, item, [&](StreamHandle, StreamHandle i) { return host::ts_clone(i); });
   EXPECT_TRUE(r.stream.has_value());
