@@ -3,6 +3,7 @@
 import dataclasses
 import os
 import re
+import shutil
 import subprocess
 
 import crate_gen
@@ -50,6 +51,15 @@ def build_rust_macro(rustc, name, work):
     _check([rustc, "--edition", "2021", "--crate-type", "proc-macro", "--crate-name", "tavrin_macros",
             "-C", "opt-level=3", "-o", out, os.path.join(BENCH_DIR, "peers", f"{name}.rs")],
            f"building the {name} peer")
+    return out
+
+
+def copy_library(library, work):
+    """The library as it is now, in its own folder (rustc wants lib<crate>.so)."""
+    out_dir = os.path.join(work, "macros", "tavrin")
+    os.makedirs(out_dir, exist_ok=True)
+    out = os.path.join(out_dir, "libtavrin_macros.so")
+    shutil.copyfile(library, out)
     return out
 
 

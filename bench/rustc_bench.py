@@ -38,6 +38,9 @@ def parse_args():
     parser.add_argument("--functions", type=int, default=5000, help="annotated functions per crate (5000)")
     parser.add_argument("--bodies", default="1,10,50", help="statements per body, one crate each (1,10,50)")
     parser.add_argument("--runs", type=int, default=9, help="interleaved timed runs of each peer (9)")
+    parser.add_argument("--analysis", action="store_true",
+                        help="time the crates with rustc's analysis too (about 5 times longer; "
+                             "expand_crate runs before it and does not change)")
     parser.add_argument("--rss-functions", type=int, default=0,
                         help="functions of the peak-RSS case (0: skip it; the target is stated at 100000)")
     parser.add_argument("--rss-runs", type=int, default=3, help="runs of each peer in the RSS case (3)")
@@ -96,19 +99,20 @@ def peer_command(rustc, peer, sources, libraries, output, extra=()):
     return rustc_runs.rustc_command(rustc, sources[peer.form], output, extern, extra)
 
 
-def timed_rounds(rustc, cases, libraries, runs, seed, taskset, work):
+def timed_rounds(rustc, cases, libraries, runs, seed, taskset, work, extra=(), warm_up=True):
     """Runs every (case, peer) once per round, the peers in a fresh order each
     round, after one untimed warm-up of each. Returns results[case][peer]."""
     order_rng = random.Random(seed)
     results = {case: {peer.key: [] for peer in peers.PEERS} for case in cases}
     output = os.path.join(work, "out", "bindings.rmeta")
     os.makedirs(os.path.dirname(output), exist_ok=True)
-    for round_index in range(runs + 1):
+    first = 0 if warm_up else 1
+    for round_index in range(first, runs + 1):
         for case, sources in cases.items():
             order = list(peers.PEERS)
             order_rng.shuffle(order)
             for peer in order:
-                command = peer_command(rustc, peer, sources, libraries, output)
+                command = peer_command(rustc, peer, sources, libraries, output, extra)
                 result = rustc_runs.run(command, timeout=1800, taskset=taskset)
                 must_succeed(result, f"{peer.key} on {case}", command)
                 if round_index > 0:
@@ -117,7 +121,7 @@ def timed_rounds(rustc, cases, libraries, runs, seed, taskset, work):
     return results
 
 
-def request_counts(rustc, cases, libraries, work, cxx):
+def request_counts(rustc, cases, libraries, work, cxx, extra):
     """Per case and macro peer: the counting stand-in's record of one compile."""
     shims = {name: peers.build_counting_shim(path, work, name, cxx) for name, path in libraries.items()}
     counts = {}
@@ -130,7 +134,7 @@ def request_counts(rustc, cases, libraries, work, cxx):
             record = os.path.join(work, "counting", f"{case}_{peer.key}.json")
             if os.path.exists(record):
                 os.remove(record)
-            command = rustc_runs.rustc_command(rustc, sources[peer.form], output, shims[peer.macro])
+            command = rustc_runs.rustc_command(rustc, sources[peer.form], output, shims[peer.macro], extra)
             result = rustc_runs.run(command, timeout=1800, env_extra={"TAVRIN_BENCH_REQUESTS_OUT": record})
             must_succeed(result, f"counting {peer.key} on {case}", command)
             counts[case][peer.key] = json.load(open(record))
@@ -167,9 +171,10 @@ def hang_ratios(rustc, library, runs, timeout, taskset, work):
 
 
 def rss_case(rustc, functions, runs, libraries, seed, taskset, work):
-    """Peak RSS of every peer on a crate of `functions` one-statement bodies."""
+    """Peak RSS of every peer on a crate of `functions` one-statement bodies,
+    through rustc's whole analysis. The peak does not depend on a warm cache."""
     sources = crate_sources(work, functions, 1, seed, f"rss{functions}")
-    results = timed_rounds(rustc, {"rss": sources}, libraries, runs, seed, taskset, work)
+    results = timed_rounds(rustc, {"rss": sources}, libraries, runs, seed, taskset, work, warm_up=False)
     return results["rss"]
 
 
@@ -187,12 +192,16 @@ def main():
     bodies = [int(b) for b in args.bodies.split(",") if b]
 
     libraries = {name: peers.build_rust_macro(rustc, name, work) for name in peers.RUST_MACROS}
-    libraries["tavrin"] = library
+    # A copy, so that a rebuild of the library during the run changes nothing.
+    libraries["tavrin"] = library = peers.copy_library(library, work)
     expansion_check.check_same_expansion(rustc, libraries, work)
 
     out = report.Report(os.path.join(work, "report.txt"))
     out.line(f"tavrin_macros through {version}, {os.path.basename(rustc)} at {rustc}")
-    out.line(f"library {library}; peers built with -C opt-level=3; rustc --emit=metadata -Z time-passes")
+    crate_flags = [] if args.analysis else ["-Z", "no-analysis"]
+    out.line(f"library {args.library or 'build/libtavrin_macros.so'} (run from a copy); "
+             "Rust peers built with -C opt-level=3")
+    out.line("crates: rustc --emit=metadata -Z time-passes " + " ".join(crate_flags))
     if args.taskset:
         out.line(f"rustc pinned to CPUs {args.taskset}")
     raw = {"rustc": version}
@@ -200,8 +209,8 @@ def main():
     if "crate" not in skip:
         cases = {f"body{b}": crate_sources(work, args.functions, b, args.seed, f"body{b}") for b in bodies}
         print(f"timing {len(cases)} crates x {len(peers.PEERS)} peers x {args.runs} runs", file=sys.stderr)
-        results = timed_rounds(rustc, cases, libraries, args.runs, args.seed, args.taskset, work)
-        counts = {} if "requests" in skip else request_counts(rustc, cases, libraries, work, cxx)
+        results = timed_rounds(rustc, cases, libraries, args.runs, args.seed, args.taskset, work, crate_flags)
+        counts = {} if "requests" in skip else request_counts(rustc, cases, libraries, work, cxx, crate_flags)
         names = peers.host_method_names(SOURCE_DIR)
         for b in bodies:
             case = f"body{b}"
