@@ -1,11 +1,15 @@
 // A stand-in procedural-macro shared object that counts the host requests
-// of every invocation of another one (the target), for the benchmark only.
+// of every invocation of another one (the target), and times them, for the
+// benchmark only.
 //
 // It carries the target's `.rustc` metadata and exports a declarations table
 // under the target's own name, so rustc loads it in the target's place. Its
 // one entry opens the target, forwards each invocation to the target's run
 // entry, and passes every request through a counter on its way to the host.
-// At exit it writes the counts as JSON to $TAVRIN_BENCH_REQUESTS_OUT.
+// Each invocation is timed on the thread's CPU clock (what the preemption of
+// a busy machine does not inflate) and on the monotonic clock, and so is
+// each request's round trip. At exit it writes the counts and the summed
+// times as JSON to $TAVRIN_BENCH_REQUESTS_OUT.
 //
 // Built by the benchmark script with:
 //   -DTARGET_PATH="..."     the target shared object
@@ -19,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #if !defined(TARGET_PATH) || !defined(DECLS_SYMBOL) || !defined(METADATA_FILE)
 #error "TARGET_PATH, DECLS_SYMBOL and METADATA_FILE must be defined"
@@ -78,14 +83,24 @@ struct Invocation {
   DispatchFn host_dispatch;
   void* host_env;
   uint64_t requests;
+  uint64_t host_ns;
   uint64_t by_tag[kTags];
 };
+
+uint64_t now_ns(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
+}
 
 struct Totals {
   pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
   uint64_t invocations = 0;
   uint64_t per_invocation[kMaxCounted + 1] = {};
   uint64_t by_tag[kTags] = {};
+  uint64_t run_cpu_ns = 0;
+  uint64_t run_wall_ns = 0;
+  uint64_t host_wall_ns = 0;
 };
 Totals totals;
 
@@ -110,20 +125,30 @@ Buffer counting_dispatch(void* env, Buffer request) {
   auto* invocation = static_cast<Invocation*>(env);
   invocation->requests += 1;
   if (request.len > 0) invocation->by_tag[request.data[0]] += 1;
-  return invocation->host_dispatch(invocation->host_env, request);
+  const uint64_t start = now_ns(CLOCK_MONOTONIC);
+  const Buffer reply = invocation->host_dispatch(invocation->host_env, request);
+  invocation->host_ns += now_ns(CLOCK_MONOTONIC) - start;
+  return reply;
 }
 
 Buffer counting_run(BridgeConfig config) {
   pthread_once(&target_once, open_target);
-  Invocation invocation{config.dispatch, config.env, 0, {}};
+  Invocation invocation{config.dispatch, config.env, 0, 0, {}};
   config.dispatch = &counting_dispatch;
   config.env = &invocation;
+  const uint64_t cpu_start = now_ns(CLOCK_THREAD_CPUTIME_ID);
+  const uint64_t wall_start = now_ns(CLOCK_MONOTONIC);
   const Buffer result = target_run(config);
+  const uint64_t wall = now_ns(CLOCK_MONOTONIC) - wall_start;
+  const uint64_t cpu = now_ns(CLOCK_THREAD_CPUTIME_ID) - cpu_start;
 
   pthread_mutex_lock(&totals.lock);
   totals.invocations += 1;
   totals.per_invocation[invocation.requests < kMaxCounted ? invocation.requests : kMaxCounted] += 1;
   for (size_t tag = 0; tag < kTags; ++tag) totals.by_tag[tag] += invocation.by_tag[tag];
+  totals.run_cpu_ns += cpu;
+  totals.run_wall_ns += wall;
+  totals.host_wall_ns += invocation.host_ns;
   pthread_mutex_unlock(&totals.lock);
   return result;
 }
@@ -147,7 +172,9 @@ __attribute__((destructor)) void write_counts() {
     std::fprintf(out, "%s\"%zu\": %llu", sep, tag, static_cast<unsigned long long>(totals.by_tag[tag]));
     sep = ", ";
   }
-  std::fprintf(out, "}}\n");
+  std::fprintf(out, "}, \"run_cpu_ns\": %llu, \"run_wall_ns\": %llu, \"host_wall_ns\": %llu}\n",
+               static_cast<unsigned long long>(totals.run_cpu_ns), static_cast<unsigned long long>(totals.run_wall_ns),
+               static_cast<unsigned long long>(totals.host_wall_ns));
   std::fclose(out);
 }
 

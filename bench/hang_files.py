@@ -45,7 +45,7 @@ def _outer_attributes(count):
 SHAPES = (
     ("fn_pointers", "fn(A::<fn(A::<…u8…>)>), 25 levels", _fn_pointers, 25),
     ("qualified_paths", "fn(<… as Tr>::X), 23 levels", _qualified_paths, 23),
-    ("binders", "&dyn for<T: X<…>> X<T>, 25 levels", _binders, 25),
+    ("binders", "&'static dyn for<T: X<…>> X<T>, 25 levels", _binders, 25),
     ("parameters", "20,000 parameters", _parameters, 20_000),
     ("generic_parameters", "20,000 generic parameters", _generic_parameters, 20_000),
     ("outer_attributes", "10,000 outer attributes", _outer_attributes, 10_000),

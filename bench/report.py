@@ -17,6 +17,10 @@ def _rss(results):
     return [r.peak_rss_mb for r in results]
 
 
+def _per_invocation_us(records, field):
+    return stats.median([r[field] / r["invocations"] / 1000.0 for r in records if r["invocations"]])
+
+
 def _mean_and_max(record):
     per = {int(n): c for n, c in record["per_invocation"].items()}
     invocations = record["invocations"]
@@ -62,23 +66,36 @@ class Report:
         reference = stats.median(_expand(results[peers.REFERENCE]))
         self.line(f"\n{title}")
         self.line(f"  {'peer':<46} {'expand_crate':>12} {'IQR':>6} {'min-max':>13} {'x identity':>10} "
-                  f"{'requests/inv (max)':>19} {'peak RSS':>9}")
+                  f"{'requests/inv (max)':>19} {'peak RSS':>9} {'CPU, all rustc':>15}")
         for peer in peers.PEERS:
             times = _expand(results[peer.key])
             low, high = min(times), max(times)
             requests = "-"
             if peer.key in counts:
-                mean, most = _mean_and_max(counts[peer.key])
+                mean, most = _mean_and_max(counts[peer.key][0])
                 requests = f"{mean:.2f} ({most})" if mean is not None else "none"
             self.line(f"  {peer.title:<46} {stats.median(times):>10.3f} s {stats.relative_spread(times):>6.1%} "
                       f"{low:>6.3f}-{high:<6.3f} {stats.median(times) / reference:>10.3f} {requests:>19} "
-                      f"{stats.median(_rss(results[peer.key])):>6.0f} MB")
+                      f"{stats.median(_rss(results[peer.key])):>6.0f} MB "
+                      f"{stats.median([r.cpu for r in results[peer.key]]):>12.3f} s")
         for key in ("tavrin", "rust"):
-            if key in counts and counts[key]["invocations"]:
-                per_method = sorted(counts[key]["by_tag"].items(), key=lambda kv: -kv[1])
-                text = ", ".join(f"{method_names.get(int(tag), 'tag ' + tag)} {n / counts[key]['invocations']:.2f}"
+            if key in counts and counts[key][0]["invocations"]:
+                record = counts[key][0]
+                per_method = sorted(record["by_tag"].items(), key=lambda kv: -kv[1])
+                text = ", ".join(f"{method_names.get(int(tag), 'tag ' + tag)} {n / record['invocations']:.2f}"
                                  for tag, n in per_method)
                 self.line(f"  requests of {peers.PEER_BY_KEY[key].title}: {text}")
+        if counts:
+            runs = len(next(iter(counts.values())))
+            self.line(f"  per invocation inside the macro's run entry, medians of {runs} counted compiles:")
+            for peer in peers.PEERS:
+                if peer.key not in counts:
+                    continue
+                records = counts[peer.key]
+                wall, host = _per_invocation_us(records, "run_wall_ns"), _per_invocation_us(records, "host_wall_ns")
+                self.line(f"    {peer.title:<46} thread CPU {_per_invocation_us(records, 'run_cpu_ns'):6.1f} us, "
+                          f"wall {wall:6.1f} us = requests' round trips {host:6.1f} us "
+                          f"+ the macro's own {wall - host:5.1f} us")
 
     def crate_targets(self, results_by_body):
         self.line("\ntargets (medians of this run; spread = interquartile range over the median)")

@@ -41,6 +41,8 @@ def parse_args():
     parser.add_argument("--analysis", action="store_true",
                         help="time the crates with rustc's analysis too (about 5 times longer; "
                              "expand_crate runs before it and does not change)")
+    parser.add_argument("--count-runs", type=int, default=3,
+                        help="compiles of each crate and macro through the request counter (3)")
     parser.add_argument("--rss-functions", type=int, default=0,
                         help="functions of the peak-RSS case (0: skip it; the target is stated at 100000)")
     parser.add_argument("--rss-runs", type=int, default=3, help="runs of each peer in the RSS case (3)")
@@ -121,23 +123,24 @@ def timed_rounds(rustc, cases, libraries, runs, seed, taskset, work, extra=(), w
     return results
 
 
-def request_counts(rustc, cases, libraries, work, cxx, extra):
-    """Per case and macro peer: the counting stand-in's record of one compile."""
+def request_counts(rustc, cases, libraries, work, cxx, extra, runs):
+    """Per case and macro peer: the counting stand-in's records of `runs`
+    compiles, interleaved (counts[case][peer] is a list of records)."""
     shims = {name: peers.build_counting_shim(path, work, name, cxx) for name, path in libraries.items()}
-    counts = {}
+    counts = {case: {peer.key: [] for peer in peers.PEERS if peer.macro} for case in cases}
     output = os.path.join(work, "out", "counted.rmeta")
-    for case, sources in cases.items():
-        counts[case] = {}
-        for peer in peers.PEERS:
-            if not peer.macro:
-                continue
-            record = os.path.join(work, "counting", f"{case}_{peer.key}.json")
-            if os.path.exists(record):
-                os.remove(record)
-            command = rustc_runs.rustc_command(rustc, sources[peer.form], output, shims[peer.macro], extra)
-            result = rustc_runs.run(command, timeout=1800, env_extra={"TAVRIN_BENCH_REQUESTS_OUT": record})
-            must_succeed(result, f"counting {peer.key} on {case}", command)
-            counts[case][peer.key] = json.load(open(record))
+    for _ in range(runs):
+        for case, sources in cases.items():
+            for peer in peers.PEERS:
+                if not peer.macro:
+                    continue
+                record = os.path.join(work, "counting", f"{case}_{peer.key}.json")
+                if os.path.exists(record):
+                    os.remove(record)
+                command = rustc_runs.rustc_command(rustc, sources[peer.form], output, shims[peer.macro], extra)
+                result = rustc_runs.run(command, timeout=1800, env_extra={"TAVRIN_BENCH_REQUESTS_OUT": record})
+                must_succeed(result, f"counting {peer.key} on {case}", command)
+                counts[case][peer.key].append(json.load(open(record)))
     return counts
 
 
@@ -210,7 +213,8 @@ def main():
         cases = {f"body{b}": crate_sources(work, args.functions, b, args.seed, f"body{b}") for b in bodies}
         print(f"timing {len(cases)} crates x {len(peers.PEERS)} peers x {args.runs} runs", file=sys.stderr)
         results = timed_rounds(rustc, cases, libraries, args.runs, args.seed, args.taskset, work, crate_flags)
-        counts = {} if "requests" in skip else request_counts(rustc, cases, libraries, work, cxx, crate_flags)
+        counts = {} if "requests" in skip else request_counts(rustc, cases, libraries, work, cxx, crate_flags,
+                                                                    args.count_runs)
         names = peers.host_method_names(SOURCE_DIR)
         for b in bodies:
             case = f"body{b}"

@@ -14,6 +14,7 @@ _EXPAND_CRATE = re.compile(r"^time:\s+([0-9.]+);.*\sexpand_crate\s*$", re.M)
 class RunResult:
     wall: float            # seconds, the whole process
     expand_crate: float    # seconds, or None when rustc printed no such pass
+    cpu: float             # seconds of user and system time, the whole process
     peak_rss_mb: float     # the process's maximum resident set
     returncode: int
     timed_out: bool
@@ -57,5 +58,5 @@ def run(command, timeout, env_extra=None, taskset=None):
     stderr = b"".join(stderr_chunks).decode("utf-8", "replace")
     match = _EXPAND_CRATE.search(stderr)
     return RunResult(wall=wall, expand_crate=float(match.group(1)) if match else None,
-                     peak_rss_mb=usage.ru_maxrss / 1024.0, returncode=process.returncode,
+                     cpu=usage.ru_utime + usage.ru_stime, peak_rss_mb=usage.ru_maxrss / 1024.0, returncode=process.returncode,
                      timed_out=timed_out.is_set(), stderr=stderr)
