@@ -91,8 +91,16 @@ def build_counting_shim(target, work, name, cxx):
 
 
 def host_method_names(source_dir):
-    """Method names by their one-byte tag: a method's tag is its position in
-    the bridge's method list."""
+    """Method names by their one-byte tag (rustc 1.95 on), from the bridge's
+    method list: HOST_METHOD(name, tag 1, signature 1, TAG(tag 2), signature 2).
+    A tag this cannot name is printed as a number."""
     path = os.path.join(source_dir, "src", "bridge", "host_methods.def")
-    names = re.findall(r"^HOST_METHOD\((\w+),", open(path).read(), re.M)
-    return dict(enumerate(names))
+    names = {}
+    for line in open(path):
+        match = re.match(r"HOST_METHOD\((\w+),", line)
+        if not match:
+            continue
+        single = [int(t) for t in re.findall(r"TAG\((\d+)\)", line)]
+        if single:
+            names[single[-1]] = match.group(1)
+    return names
