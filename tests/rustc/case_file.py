@@ -16,9 +16,10 @@ class CaseError(Exception):
 
 # The directives each kind of case understands; any other is a typo that would silently check nothing.
 KNOWN_DIRECTIVES = {
-    "fail": {"edition", "unstable-features", "compile-flags", "same-errors-without-attribute"},
-    "pass": {"edition", "unstable-features", "compile-flags", "run"},
-    "rustdoc": {"edition", "unstable-features", "compile-flags", "doc-link", "doc-alias", "doc-no-alias"},
+    "fail": {"edition", "unstable-features", "compile-flags", "time-limit", "same-errors-without-attribute"},
+    "pass": {"edition", "unstable-features", "compile-flags", "time-limit", "run"},
+    "rustdoc": {"edition", "unstable-features", "compile-flags", "time-limit", "doc-link", "doc-alias",
+                "doc-no-alias"},
 }
 
 
@@ -49,6 +50,20 @@ def has_directive(directives, name):
 
 def compile_flags(directives):
     return (directive_value(directives, "compile-flags") or "").split()
+
+
+def time_limit(directives, default):
+    """Seconds each compiler run of the case may take: the `time-limit` directive, or the default."""
+    value = directive_value(directives, "time-limit")
+    if value is None:
+        return default
+    try:
+        seconds = float(value)
+    except ValueError:
+        raise CaseError("time-limit wants a number of seconds, got {!r}".format(value))
+    if seconds <= 0:
+        raise CaseError("time-limit must be positive, got {!r}".format(value))
+    return seconds
 
 
 def compile_env(directives):

@@ -18,6 +18,10 @@ Case kinds, by directory:
   rustdoc/*.rs  documented with rustdoc; the pages and the search index are checked as the directives
                 below ask. The documentation run must give no error, no warning and nothing else
                 on stderr.
+  generated/*.py
+                small generators of pass cases too large to commit (deep nesting, thousands of
+                parameters). Each defines `cases()`, a list of (NAME, TEXT); TEXT is written to the
+                work folder as NAME.rs and run as a pass case named `generated/MODULE/NAME.rs`.
 
 In every kind, "custom attribute panicked" anywhere in the compiler's output fails the case.
 
@@ -48,6 +52,9 @@ Directives, each on a comment line of its own, anywhere in the file:
         compile with RUSTC_BOOTSTRAP=1, so that the case may enable unstable features.
   //@ compile-flags: FLAG ...
         extra compiler flags (split at spaces) for every compilation of the case.
+  //@ time-limit: SECONDS
+        each compiler run of the case must end within this time (default 300), or the case fails:
+        a parse that went super-linear shows as a failure, not as a hung run.
   //@ run
         pass case: compile as a binary (instead of a library) and run it; it must exit with status 0.
   //@ same-errors-without-attribute
@@ -83,6 +90,7 @@ import argparse
 import concurrent.futures
 import difflib
 import html
+import importlib.util
 import json
 import os
 import re
@@ -94,7 +102,8 @@ import urllib.parse
 # The helper modules beside this script are imported from the source tree: leave no cache there.
 sys.dont_write_bytecode = True
 from case_file import (CaseError, blank_attributes, compile_env, compile_flags,  # noqa: E402
-                       describe_span, directive_value, has_directive, read_directives, read_markers)
+                       describe_span, directive_value, has_directive, read_directives, read_markers,
+                       time_limit)
 from rustdoc_search_index import SearchIndex  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -108,18 +117,22 @@ ITEM_TYPES = {"fn": 7, "method": 13}
 
 
 class Toolchain:
-    def __init__(self, rustc, rustdoc, library, work):
+    def __init__(self, rustc, rustdoc, library, work, seconds=COMPILER_TIME_LIMIT):
         self.rustc = rustc
         self.rustdoc = rustdoc
         self.library = library
         self.work = work
+        self.seconds = seconds
+
+    def with_time_limit(self, seconds):
+        return Toolchain(self.rustc, self.rustdoc, self.library, self.work, seconds)
 
     def run(self, argv, env_extra=None):
         env = dict(os.environ)
         env.pop("RUSTC_BOOTSTRAP", None)
         if env_extra:
             env.update(env_extra)
-        return subprocess.run(argv, capture_output=True, text=True, env=env, timeout=COMPILER_TIME_LIMIT)
+        return subprocess.run(argv, capture_output=True, text=True, env=env, timeout=self.seconds)
 
     def rustc_argv(self, source, edition, crate_type, extra):
         return [self.rustc, "--edition", edition, "--crate-type", crate_type, "--error-format=json",
@@ -385,7 +398,25 @@ def check_alias(index, kind, value):
 KINDS = {"fail": run_fail_case, "pass": run_pass_case, "rustdoc": run_rustdoc_case}
 
 
+def generated_cases():
+    """(rel, text) of every case that a generator in generated/ makes."""
+    directory = os.path.join(HERE, "generated")
+    if not os.path.isdir(directory):
+        return []
+    out = []
+    for name in sorted(os.listdir(directory)):
+        if not name.endswith(".py"):
+            continue
+        spec = importlib.util.spec_from_file_location("generated_" + name[:-3], os.path.join(directory, name))
+        module = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(module)
+        for case_name, text in module.cases():
+            out.append(("generated/{}/{}.rs".format(name[:-3], case_name), text))
+    return out
+
+
 def discover(filters):
+    """(kind, rel, path, text) of each case; text is None for a committed case file."""
     cases = []
     for kind in KINDS:
         directory = os.path.join(HERE, kind)
@@ -395,19 +426,30 @@ def discover(filters):
             if name.endswith(".rs"):
                 rel = kind + "/" + name
                 if not filters or any(f in rel for f in filters):
-                    cases.append((kind, rel, os.path.join(directory, name)))
+                    cases.append((kind, rel, os.path.join(directory, name), None))
+    for rel, text in generated_cases():
+        if not filters or any(f in rel for f in filters):
+            cases.append(("pass", rel, None, text))
     return cases
 
 
-def run_case(tools, kind, rel, path):
+def run_case(tools, kind, rel, path, text):
     workdir = os.path.join(tools.work, rel.replace("/", "_")[:-3])
     shutil.rmtree(workdir, ignore_errors=True)
     os.makedirs(workdir)
     try:
-        return KINDS[kind](tools, path, workdir)
+        if text is not None:
+            path = os.path.join(workdir, os.path.basename(rel))
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+        with open(path, encoding="utf-8") as f:
+            seconds = time_limit(read_directives(f.read(), kind), COMPILER_TIME_LIMIT)
+        return KINDS[kind](tools.with_time_limit(seconds), path, workdir)
     except CaseError as e:
         return ["broken case: {}".format(e)]
-    except (OSError, ValueError, KeyError, subprocess.TimeoutExpired) as e:
+    except subprocess.TimeoutExpired as e:
+        return ["a compiler run took longer than the case's {:g} s: {}".format(e.timeout, " ".join(e.cmd)[:300])]
+    except (OSError, ValueError, KeyError) as e:
         return ["harness failure: {}: {}".format(type(e).__name__, e)]
 
 
@@ -438,7 +480,7 @@ def main():
         return 2
     passed = failed = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        futures = [(rel, pool.submit(run_case, tools, kind, rel, path)) for kind, rel, path in cases]
+        futures = [(rel, pool.submit(run_case, tools, kind, rel, path, text)) for kind, rel, path, text in cases]
         for rel, future in futures:
             problems = future.result()
             if problems:

@@ -46,9 +46,9 @@ std::string numbered(std::string_view prefix, std::string_view suffix, int n) {
   return out;
 }
 
-std::string nested_for_binders(int depth) {
+std::string nested_for_binders(int depth, std::string_view object) {
   std::string type = "u8";
-  for (int i = 0; i < depth; ++i) type = "&dyn for<T: X<" + type + ">> X<T>";
+  for (int i = 0; i < depth; ++i) type = "&" + std::string(object) + "for<T: X<" + type + ">> X<T>";
   return type;
 }
 
@@ -63,7 +63,8 @@ const Shape kShapes[] = {
      [](int n) { return "fn f(_: " + repeat("fn(A::<", n) + "u8" + repeat(">)", n) + ") {}"; }, 25},
     {"qualified paths", [](int n) { return "fn f(_: " + repeat("fn(<", n) + "u8" + repeat(" as Tr>::X)", n) + ") {}"; },
      23},
-    {"for binders", [](int n) { return "fn f(_: " + nested_for_binders(n) + ") {}"; }, 25},
+    {"for binders", [](int n) { return "fn f(_: " + nested_for_binders(n, "dyn ") + ") {}"; }, 25},
+    {"bare for binders", [](int n) { return "fn f(_: " + nested_for_binders(n, "") + ") {}"; }, 25},
     {"parameters", [](int n) { return "fn f(" + numbered("p", ": u8, ", n) + ") {}"; }, 20000},
     {"generic parameters", [](int n) { return "fn f<" + numbered("T", ": Clone, ", n) + ">() {}"; }, 20000},
     {"outer attributes", [](int n) { return repeat("#[inline] ", n) + "fn f() {}"; }, 10000},
