@@ -58,13 +58,20 @@ struct Values<R(A...)> {
 
 // Every generation that has the method gives the client the same values:
 // what the table's OkOrPanic is for.
+template <HostMethod M, int G, class Value>
+constexpr bool same_values_in() {
+  if constexpr (!kPresent<M, G>) {
+    return true;
+  } else {
+    using Here = Values<SignatureOf<M, G>>;
+    return std::is_same_v<typename Here::Out, typename Value::Out> && std::is_same_v<typename Here::In, typename Value::In>;
+  }
+}
+
 template <HostMethod M, class Value>
 constexpr bool same_values_in_every_generation() {
   return []<size_t... I>(std::index_sequence<I...>) {
-    return ((!kPresent<M, wire::kTableGenerations[I]> ||
-             (std::is_same_v<typename Values<SignatureOf<M, wire::kTableGenerations[I]>>::Out, typename Value::Out> &&
-              std::is_same_v<typename Values<SignatureOf<M, wire::kTableGenerations[I]>>::In, typename Value::In>)) &&
-            ...);
+    return (same_values_in<M, wire::kTableGenerations[I], Value>() && ...);
   }(std::make_index_sequence<wire::kTableGenerationCount>{});
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bridge/bridge_slot.h"
+#include "bridge/host_call.h"
 #include "bridge/host_requests.h"
 #include "bridge/panic.h"
 #include "bridge/run_entry.h"
@@ -52,6 +53,8 @@ std::vector<uint8_t> le32(uint32_t v) {
 }
 
 // --- expansions ---------------------------------------------------------
+
+std::vector<std::optional<std::string>> g_absent_texts;
 
 std::optional<StreamHandle> echo_item(StreamHandle args, StreamHandle item) {
   host::ts_drop(args);
@@ -266,6 +269,43 @@ TEST_P(BridgeAccess, UseAfterFreeOfAHandleComesBackFromTheHost) {
     return std::nullopt;
   });
   EXPECT_EQ(r.panic_text, "use-after-free in `proc_macro` handle");
+}
+
+std::optional<StreamHandle> request_span_file_and_source_file_path(StreamHandle args, StreamHandle item) {
+  host::ts_drop(args);
+  try {
+    host::request<HostMethod::span_file>(call_site());
+  } catch (const Panic& p) {
+    g_absent_texts.push_back(p.text);
+  }
+  try {
+    host::request<HostMethod::source_file_path>(wire::SourceFileHandle{1});
+  } catch (const Panic& p) {
+    g_absent_texts.push_back(p.text);
+  }
+  return item;
+}
+
+// A method that the bridge's generation lacks is never sent: the older host
+// would take its neighbour's tag for it.
+TEST_P(BridgeAccess, AMethodTheGenerationLacksIsNeverSent) {
+  const int generation = GetParam()->generation;
+  Invocation inv;
+  g_absent_texts.clear();
+  ::testing::internal::CaptureStderr();
+  const ResultRecord r = inv.result(&request_span_file_and_source_file_path);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(r.panicked) << r.panic_text.value_or("");
+  const std::vector<std::optional<std::string>> expected =
+      generation == 1 ? std::vector<std::optional<std::string>>{
+                            "host method `span_file` is not available in wire generation 1",
+                            "the fake host does not serve `source_file_path`"}
+                      : std::vector<std::optional<std::string>>{
+                            "the fake host does not serve `span_file`",
+                            "host method `source_file_path` is not available in wire generation 2"};
+  EXPECT_EQ(g_absent_texts, expected);
+  const HostMethod sent = generation == 1 ? HostMethod::source_file_path : HostMethod::span_file;
+  EXPECT_EQ(inv.host.requests(), (std::vector<HostMethod>{HostMethod::ts_drop, sent}));
 }
 
 // --- malformed input --------------------------------------------------------

@@ -588,6 +588,42 @@ TEST_P(FakeHostServer, RefusesWhatRustcWouldRefuse) {
   EXPECT_EQ(texts, expected);
 }
 
+// The host reads tags in its own generation only: another generation's tag
+// is unknown or names another method.
+TEST_P(FakeHostServer, ReadsTagsInItsOwnGeneration) {
+  const bool g1 = GetParam()->generation == 1;
+  FakeHost host;
+  const StreamHandle args = host.add_stream("x");
+  const StreamHandle item = host.add_stream("y");
+  std::vector<std::optional<std::string>> texts;
+  invoke(host, args, item, [&](StreamHandle a, StreamHandle i) {
+    auto send = [&](std::vector<uint8_t> bytes) {
+      return with_bridge([&](Bridge& b) {
+        buffer_clear(b.buffer);
+        buffer_append(b.buffer, bytes);
+        b.buffer = b.dispatch(b.env, buffer_take(b.buffer));
+        return failure_text(std::vector<uint8_t>(b.buffer.data, b.buffer.data + b.buffer.len));
+      });
+    };
+    // Generation 2's into_trees (14), then generation 1's (1, 9).
+    texts.push_back(send({14, 0x7f, 0, 0, 0}));
+    texts.push_back(send({1, 9, 0x7f, 0, 0, 0}));
+    // Past either table.
+    texts.push_back(send({40, 40}));
+    host::ts_drop(a);
+    host::ts_drop(i);
+    return std::nullopt;
+  });
+  const std::vector<std::optional<std::string>> expected =
+      g1 ? std::vector<std::optional<std::string>>{"unknown host method tag 14,127",
+                                                   "use-after-free in `proc_macro` handle",
+                                                   "unknown host method tag 40,40"}
+         : std::vector<std::optional<std::string>>{"use-after-free in `proc_macro` handle",
+                                                   "the fake host does not serve `track_env_var`",
+                                                   "unknown host method tag 40"};
+  EXPECT_EQ(texts, expected);
+}
+
 TEST_P(FakeHostServer, ServesTreesMadeByTheLibrary) {
   FakeHost host;
   const StreamHandle args = host.add_stream("x");
