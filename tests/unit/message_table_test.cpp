@@ -1,0 +1,73 @@
+// The message table: every entry is the text of some failure the parse
+// makes, so a message no parse raises any more cannot linger in it.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "bridge/run_entry.h"
+#include "bridge/symbol_store.h"
+#include "diagnostics/whole_stream.h"
+#include "fake_host.h"
+#include "lib/corresponds.h"
+#include "syntax/cursor.h"
+
+namespace tavrin {
+namespace {
+
+using syntax::Message;
+
+// The compile-error message of expanding `item` under `#[corresponds(args)]`.
+std::string failure_of(std::string_view args, std::string_view item) {
+  testing::FakeHost host;
+  const StreamHandle a = host.add_stream(args);
+  const StreamHandle i = host.add_stream(item);
+  const auto result = testing::take_result(run_attr_invocation(host.config(a, i), &corresponds));
+  if (!result.stream) return "no output";
+  const auto trees = host.trees(*result.stream);
+  if (trees.size() != 8) return "no failure";
+  const auto& braces = std::get<Group>(trees[7]);
+  return std::string(symbols::text(std::get<Literal>(host.trees(*braces.stream)[0]).symbol));
+}
+
+// The one required group no step of the expansion asks for.
+std::string missing_invisible_group() {
+  testing::FakeHost host;
+  syntax::ParseInput input(host.trees(host.add_stream(";")), host.globals().call_site, host.direct_opener());
+  const auto failure = diagnostics::parse_whole_stream(
+      input, [](syntax::Cursor& c) { return syntax::skip_group(c, Delimiter::None); });
+  return failure ? syntax::message_text(*failure) : "no failure";
+}
+
+TEST(MessageTable, EveryEntryIsRaisedByAFailure) {
+  struct Case {
+    Message kind;
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {Message::unexpected_token, failure_of("a b", "fn f() {}"), "unexpected token"},
+      {Message::expected_identifier, failure_of("1", "fn f() {}"), "expected identifier"},
+      {Message::found_keyword, failure_of("fn", "fn f() {}"), "expected identifier, found keyword `fn`"},
+      {Message::expected_keyword, failure_of("a", "struct S;"), "expected `fn`"},
+      {Message::expected_parentheses, failure_of("a", "fn f {}"), "expected parentheses"},
+      {Message::expected_curly_braces, failure_of("a", "fn f();"), "expected curly braces"},
+      {Message::expected_square_brackets, failure_of("a", "# fn f() {}"), "expected square brackets"},
+      {Message::expected_invisible_group, missing_invisible_group(), "expected invisible group"},
+      {Message::at_end_of_input, failure_of("", "fn f() {}"), "unexpected end of input, expected identifier"},
+  };
+  std::set<Message> covered;
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.text, c.want);
+    covered.insert(c.kind);
+  }
+  const std::set<Message> all = {
+#define MESSAGE(kind, text) Message::kind,
+#include "syntax/messages.def"
+#undef MESSAGE
+  };
+  EXPECT_EQ(covered, all) << "a message of the table has no failing case here";
+}
+
+}  // namespace
+}  // namespace tavrin
