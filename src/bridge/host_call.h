@@ -27,7 +27,6 @@ struct SignatureParts;
 template <class R, class... A>
 struct SignatureParts<R(A...)> {
   using Reply = R;
-  using Arguments = std::tuple<A...>;
 };
 
 template <HostMethod M, int G>

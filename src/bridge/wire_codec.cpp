@@ -16,9 +16,6 @@ enum : uint8_t { kGroup = 0, kPunct = 1, kIdent = 2, kLiteral = 3, kTreeKinds = 
 constexpr uint8_t kDelimiters = 4;
 constexpr uint8_t kLitKinds = 11;
 
-// The fewest bytes a token tree takes: a Punct (tag, char, flag, span).
-constexpr size_t kMinTreeBytes = 7;
-
 }  // namespace
 
 void Writer::u32(uint32_t v) {
