@@ -196,7 +196,7 @@ TEST(Corresponds, ExpandsAnyFunctionWithoutFragmentsInSevenRequests) {
                                          HostMethod::ts_concat_trees, HostMethod::ts_concat_trees,
                                          HostMethod::ts_concat_trees, HostMethod::ts_concat_trees,
                                          HostMethod::ts_concat_trees};
-  for (const std::string item : {
+  for (const std::string& item : {
            std::string("pub fn get(p: &Pool, i: usize) -> u32 { 0 }"),
            "pub fn get(p: &Pool, i: usize) -> u32 " + big_body,
            std::string("/// Doc.\n#[inline] #[cfg(all(unix, not(test)))] pub(in crate::a) const async unsafe extern "

@@ -53,7 +53,7 @@ Outcome run_frame(HandTrees& trees, std::vector<TokenTree> top, Parse&& parse) {
   return diagnostics::parse_whole_stream(input, parse);
 }
 
-constexpr Outcome kOk = std::nullopt;
+const Outcome kOk = std::nullopt;
 
 TEST(ParseFrame, LeftoversOfAnAbandonedLookAheadDoNotCount) {
   HandTrees t;
