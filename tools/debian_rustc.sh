@@ -46,15 +46,16 @@ fi
 
 rm -rf "$home"
 mkdir -p "$home/debs" "$home/root" "$home/bin"
-(
-  cd "$home/debs"
-  apt-get download -q \
+# apt warns that it downloads as root outside its sandbox; that is expected here.
+if ! (cd "$home/debs" && apt-get download -q \
     "rustc-web=$package_version" \
     "libstd-rust-web-$version=$package_version" \
     "libstd-rust-web-dev=$package_version" \
     "rust-web-src=$package_version" \
-    "$llvm" 2>&1 >/dev/null | grep -v "unsandboxed as root" >&2 || true
-)
+    "$llvm" >"$home/download.log" 2>&1); then
+  cat "$home/download.log" >&2
+  exit 1
+fi
 for deb in "$home"/debs/*.deb; do
   dpkg -x "$deb" "$home/root"
 done
