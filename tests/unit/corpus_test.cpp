@@ -1,7 +1,7 @@
 // The function-item parse over the toolchain's own library sources: every
-// function item with a body in core, alloc, std and proc_macro, as rustdoc
-// ships them with the toolchain, must be accepted, but for the few listed
-// in corpus_exceptions.txt that use syntax only a nightly compiler takes.
+// function item with a body in core, alloc, std and proc_macro, as the
+// toolchain ships them, must be accepted, but for the few listed in
+// corpus_exceptions.txt that use syntax only a nightly compiler takes.
 // Each accepted one is also expanded through the fake host: the output must
 // be its input, token for token and span for span, with the documentation
 // attributes after its outer attributes, in at most seven requests.
@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,11 +22,12 @@
 
 #include "bridge/symbol_store.h"
 #include "corpus_function_finder.h"
-#include "corpus_source_page.h"
+#include "corpus_sources.h"
 #include "diagnostics/function_item.h"
 #include "diagnostics/whole_stream.h"
 #include "host/fake_host.h"
 #include "lib/corresponds.h"
+#include "rustc/rustc_command.h"
 
 namespace tavrin {
 namespace {
@@ -35,17 +37,18 @@ using testing::FakeHost;
 
 constexpr const char* kCrates[] = {"core", "alloc", "std", "proc_macro"};
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+// The rustc whose sources are read: TAVRIN_CORPUS_RUSTC (a shell command
+// line), so that one test program can read another toolchain's sources,
+// else the one the build was configured with.
+std::string corpus_rustc() {
+  const char* other = std::getenv("TAVRIN_CORPUS_RUSTC");
+  return other && *other ? other : TAVRIN_RUSTC_COMMAND;
 }
 
-// What the rustc the build was configured with prints for these arguments,
-// without the final line break; empty when it cannot run.
+// What that rustc prints for these arguments, without the final line break;
+// empty when it cannot run.
 std::string rustc_output(const char* arguments) {
-  const std::string command = std::string("'") + TAVRIN_RUSTC + "' " + arguments;
+  const std::string command = corpus_rustc() + " " + arguments;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return {};
   std::string out;
@@ -205,13 +208,14 @@ std::string refused_token(const std::string& text, uint32_t lo, std::string_view
   return std::string(token) + "...";
 }
 
-// One source page: lexed by the fake host, its function items found and
+// One source file: lexed by the fake host, its function items found and
 // each run through the function-item parse, as the expansion runs it.
-FileResult check_page(const fs::path& page, const std::string& name) {
+FileResult check_page(const testing::CorpusFile& file) {
+  const std::string& name = file.name;
   FileResult result;
   std::string text;
   try {
-    text = testing::source_page_text(read_file(page));
+    text = testing::corpus_file_text(file);
   } catch (const std::exception& e) {
     result.refusals.push_back({name, 0, "", e.what(), ""});
     return result;
@@ -271,26 +275,13 @@ FileResult check_page(const fs::path& page, const std::string& name) {
 
 TEST(Corpus, EveryLibraryFunctionItemParses) {
   const std::string sysroot = rustc_output("--print sysroot");
-  ASSERT_FALSE(sysroot.empty()) << "cannot run `" << TAVRIN_RUSTC << " --print sysroot`";
-  const fs::path root = fs::path(sysroot) / "share/doc/rust/html/src";
-
-  std::vector<std::pair<fs::path, std::string>> pages;  // page, name as `core/src/...rs`
-  for (const char* crate : kCrates) {
-    const fs::path dir = root / crate;
-    ASSERT_TRUE(fs::is_directory(dir)) << "the toolchain's library sources are missing: " << dir
-                                       << " (install the rust-docs component)";
-    size_t before = pages.size();
-    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-      const std::string path = entry.path().string();
-      if (entry.is_regular_file() && path.ends_with(".rs.html")) {
-        std::string name = fs::relative(entry.path(), root).string();
-        name.resize(name.size() - 5);
-        pages.emplace_back(entry.path(), std::move(name));
-      }
-    }
-    ASSERT_GT(pages.size(), before) << "no source pages under " << dir;
+  ASSERT_FALSE(sysroot.empty()) << "cannot run `" << corpus_rustc() << " --print sysroot`";
+  const testing::CorpusSources sources = testing::find_corpus_sources(sysroot, kCrates);
+  if (sources.files.empty()) {
+    GTEST_SKIP() << "corpus: " << rustc_output("-V") << " at " << sysroot << ": " << sources.missing;
   }
-  std::sort(pages.begin(), pages.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  std::printf("corpus: %s's %s\n", rustc_output("-V").c_str(), sources.found.c_str());
+  const std::vector<testing::CorpusFile>& pages = sources.files;
 
   std::string error;
   const fs::path exceptions_file = fs::path(TAVRIN_SOURCE_DIR) / "tests/unit/corpus_exceptions.txt";
@@ -312,7 +303,7 @@ TEST(Corpus, EveryLibraryFunctionItemParses) {
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t i; (i = next++) < pages.size();) {
-      results[i] = check_page(pages[i].first, pages[i].second);
+      results[i] = check_page(pages[i]);
       symbols::clear();
     }
   };
