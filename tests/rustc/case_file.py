@@ -3,8 +3,12 @@
 
 import re
 
-CARET_MARKER = re.compile(r"^(?P<lead>[ ]*//[ ]*)(?P<carets>\^+)[ ]+ERROR[ ]+(?P<msg>.*?)[ ]*$")
-CALL_SITE_MARKER = re.compile(r"^[ ]*//~[ ]+call-site[ ]+ERROR[ ]+(?P<msg>.*?)[ ]*$")
+# `ERROR` may carry the rustc releases it holds for, as in `ERROR[<1.95]` or `ERROR[>=1.95]`.
+CARET_MARKER = re.compile(
+    r"^(?P<lead>[ ]*//[ ]*)(?P<carets>\^+)[ ]+ERROR(?:\[(?P<when>[^\]]*)\])?[ ]+(?P<msg>.*?)[ ]*$")
+CALL_SITE_MARKER = re.compile(
+    r"^[ ]*//~[ ]+call-site[ ]+ERROR(?:\[(?P<when>[^\]]*)\])?[ ]+(?P<msg>.*?)[ ]*$")
+RELEASE_CONDITION = re.compile(r"^(?P<op><|>=)(?P<major>[0-9]+)\.(?P<minor>[0-9]+)$")
 ANY_MARKER = re.compile(r"^\s*//(~|\s*\^)")
 DIRECTIVE = re.compile(r"^\s*//@\s*(?P<name>[a-z0-9-]+)\s*(?::\s*(?P<value>.*?))?\s*$")
 ATTRIBUTE_START = re.compile(rb"#\s*\[\s*(?:::\s*)?(?:tavrin_macros\s*::\s*)?corresponds\b")
@@ -118,8 +122,21 @@ def attribute_end(data, open_bracket):
     return None
 
 
-def read_markers(data):
-    """The expected errors of a fail case: a list of (message, byte_start, byte_end)."""
+def release_holds(condition, release):
+    """Whether a marker's release condition (`<1.95`, `>=1.95`, or None for every release) holds for a
+    rustc release given as (major, minor)."""
+    if condition is None:
+        return True
+    m = RELEASE_CONDITION.match(condition)
+    if not m:
+        raise CaseError("malformed release condition [{}]: want [<MAJOR.MINOR] or [>=MAJOR.MINOR]".format(condition))
+    bound = (int(m.group("major")), int(m.group("minor")))
+    return release < bound if m.group("op") == "<" else release >= bound
+
+
+def read_markers(data, release):
+    """The expected errors of a fail case for a rustc release (major, minor): a list of
+    (message, byte_start, byte_end). A marker with a release condition counts only where it holds."""
     text = data.decode("utf-8")
     lines = text.split("\n")
     starts = line_starts(data)
@@ -138,16 +155,17 @@ def read_markers(data):
         target_line = lines[target]
         if "\t" in line or "\t" in target_line:
             raise CaseError("line {}: tabs are not allowed on marked lines".format(number + 1))
+        marker = caret or call_site
         if caret:
             first = len(caret.group("lead"))
             last = first + len(caret.group("carets"))
             start = starts[target] + column_to_byte(target_line, first)
             end = starts[target] + column_to_byte(target_line, last)
-            expected.append((caret.group("msg"), start, end))
         else:
-            line_bytes = target_line.encode("utf-8")
-            start, end = call_site_span(line_bytes, starts[target])
-            expected.append((call_site.group("msg"), start, end))
+            start, end = call_site_span(target_line.encode("utf-8"), starts[target])
+        # Every marker is read, so that one for another release cannot rot unnoticed.
+        if release_holds(marker.group("when"), release):
+            expected.append((marker.group("msg"), start, end))
     return expected
 
 

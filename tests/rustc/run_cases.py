@@ -4,8 +4,15 @@
 
 Usage: run_cases.py --rustc RUSTC --library LIB --work DIR [--rustdoc RUSTDOC] [--jobs N] [CASE ...]
 
-CASE filters by substring of the case path (e.g. `fail/arguments`). BLESS=1 rewrites the `.expanded`
-files of the pass cases from the current output instead of comparing against them.
+RUSTC and RUSTDOC are shell command lines: a path or a name, or a command with arguments such as
+`rustc +nightly`. RUSTDOC defaults to the rustdoc beside RUSTC's program, with the same arguments. LIB
+must be the library built for that rustc. CASE filters by substring of the case path (e.g.
+`fail/arguments`). BLESS=1 rewrites the `.expanded` files of the pass cases from the current output
+instead of comparing against them (expanded_golden.py says which file a rustc release writes).
+
+The cases hold for every rustc the library supports. Where rustc itself reports or prints something
+otherwise in another release, the case says so: a marker for some releases only, or a golden of its own
+for an older printer.
 
 Case kinds, by directory:
 
@@ -14,7 +21,9 @@ Case kinds, by directory:
                 message, same byte span, no error missing, none extra.
   pass/*.rs     must compile as a library with no error, no warning and nothing else on stderr.
                 When NAME.expanded sits beside NAME.rs, the output of `-Zunpretty=expanded`
-                (RUSTC_BOOTSTRAP=1) must equal it byte for byte.
+                (RUSTC_BOOTSTRAP=1) must equal it byte for byte, but for the injected prelude
+                lines; an older rustc's printer may have NAME.MAJOR.MINOR.expanded of its own
+                (expanded_golden.py).
   rustdoc/*.rs  documented with rustdoc; the pages and the search index are checked as the directives
                 below ask. The documentation run must give no error, no warning and nothing else
                 on stderr.
@@ -43,6 +52,13 @@ it that is not a marker line (so several markers can stack under one line):
 
   `call-site` marks the span of the macro invocation as rustc reports it: the whole attribute, from
   its `#` to its closing `]`. The line referred to must hold exactly one `corresponds` attribute.
+
+  An error of rustc's own whose text or span changed between releases carries the releases it holds
+  for, `ERROR[<1.95]` or `ERROR[>=1.95]`, and counts only when the rustc under test is one of them:
+
+    #[inline(sometimes)]
+//  ^^^^^^^^^^^^^^^^^^^^ ERROR[>=1.95] malformed `inline` attribute input
+//           ^^^^^^^^^ ERROR[<1.95] invalid argument
 
 Directives, each on a comment line of its own, anywhere in the file:
 
@@ -81,19 +97,21 @@ rustdoc 1.95 keeps its search index in `search.index/`: `root.js` describes each
 row counts `N`, bucket hashes `H` that name the bucket files, a roaring bitmap `E` of the rows left
 empty), and `COLUMN/HASH.js` holds a bucket's rows. An alias is a row of its own whose `name` is the
 alias text and whose `alias` column holds the target row's number; the target's `entry` column
-holds its item type and parent row. The reader below decodes exactly that much.
+holds its item type and parent row. rustdoc 1.85 writes one `search-index.js` instead, whose aliases
+are lower-cased keys of a map to item numbers (rustdoc_search_index.py describes it). The readers
+decode exactly that much.
 
 The closing line is exactly `N passed, M failed`; the exit status is 1 when any case failed.
 """
 
 import argparse
 import concurrent.futures
-import difflib
 import html
 import importlib.util
 import json
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -104,7 +122,8 @@ sys.dont_write_bytecode = True
 from case_file import (CaseError, blank_attributes, compile_env, compile_flags,  # noqa: E402
                        describe_span, directive_value, has_directive, read_directives, read_markers,
                        time_limit)
-from rustdoc_search_index import SearchIndex  # noqa: E402
+from rustdoc_search_index import open_search_index  # noqa: E402
+import expanded_golden  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MANUAL_PAGE = "https://www.tavrin.org/docs/manmaster/man3/{}.html"
@@ -117,15 +136,19 @@ ITEM_TYPES = {"fn": 7, "method": 13}
 
 
 class Toolchain:
-    def __init__(self, rustc, rustdoc, library, work, seconds=COMPILER_TIME_LIMIT):
+    """The rustc and rustdoc commands (lists of words), the release of that rustc as (major, minor),
+    the library built for it, the work folder and the time limit of one compiler run."""
+
+    def __init__(self, rustc, rustdoc, release, library, work, seconds=COMPILER_TIME_LIMIT):
         self.rustc = rustc
         self.rustdoc = rustdoc
+        self.release = release
         self.library = library
         self.work = work
         self.seconds = seconds
 
     def with_time_limit(self, seconds):
-        return Toolchain(self.rustc, self.rustdoc, self.library, self.work, seconds)
+        return Toolchain(self.rustc, self.rustdoc, self.release, self.library, self.work, seconds)
 
     def run(self, argv, env_extra=None):
         env = dict(os.environ)
@@ -135,7 +158,7 @@ class Toolchain:
         return subprocess.run(argv, capture_output=True, text=True, env=env, timeout=self.seconds)
 
     def rustc_argv(self, source, edition, crate_type, extra):
-        return [self.rustc, "--edition", edition, "--crate-type", crate_type, "--error-format=json",
+        return [*self.rustc, "--edition", edition, "--crate-type", crate_type, "--error-format=json",
                 "--extern", "tavrin_macros=" + self.library, *extra, source]
 
 
@@ -231,7 +254,7 @@ def run_fail_case(tools, path, workdir):
     data = open(path, "rb").read()
     directives = read_directives(data.decode("utf-8"), "fail")
     edition = directive_value(directives, "edition", "2021")
-    expected = read_markers(data)
+    expected = read_markers(data, tools.release)
     if not expected:
         raise CaseError("a fail case needs at least one error marker")
     problems = []
@@ -253,7 +276,7 @@ def run_pass_case(tools, path, workdir):
     data = open(path, "rb").read()
     directives = read_directives(data.decode("utf-8"), "pass")
     edition = directive_value(directives, "edition", "2021")
-    if read_markers(data):
+    if read_markers(data, tools.release):
         raise CaseError("a pass case must not carry error markers")
     problems = []
     env = compile_env(directives)
@@ -272,22 +295,16 @@ def run_pass_case(tools, path, workdir):
         result = tools.run(tools.rustc_argv(path, edition, "lib", [*flags, "--out-dir", workdir]), env)
         problems += clean_build_problems(result, "compiling")
 
-    expanded_path = os.path.splitext(path)[0] + ".expanded"
-    if os.path.exists(expanded_path):
+    if expanded_golden.golden_for(path, tools.release):
         argv = tools.rustc_argv(path, edition, "lib", [*flags, "-Zunpretty=expanded"])
         result = tools.run(argv, {"RUSTC_BOOTSTRAP": "1"})
         if result.returncode != 0 or panicked(result):
             diagnostics, other = parse_diagnostics(result.stderr)
             problems.append("-Zunpretty=expanded failed:\n" + rendered(diagnostics) + "\n".join(other))
         elif os.environ.get("BLESS") == "1":
-            with open(expanded_path, "w") as f:
-                f.write(result.stdout)
+            expanded_golden.bless(path, tools.release, result.stdout)
         else:
-            want = open(expanded_path).read()
-            if result.stdout != want:
-                diff = difflib.unified_diff(want.splitlines(True), result.stdout.splitlines(True),
-                                            os.path.basename(expanded_path), "rustc -Zunpretty=expanded")
-                problems.append("expanded output differs:\n" + "".join(diff))
+            problems += expanded_golden.compare(path, tools.release, result.stdout)
     return problems
 
 
@@ -312,7 +329,7 @@ def run_rustdoc_case(tools, path, workdir):
     crate = os.path.splitext(os.path.basename(path))[0]
     outdir = os.path.join(workdir, "doc")
     shutil.rmtree(outdir, ignore_errors=True)
-    argv = [tools.rustdoc, "--edition", edition, "--crate-type", "lib", "--crate-name", crate,
+    argv = [*tools.rustdoc, "--edition", edition, "--crate-type", "lib", "--crate-name", crate,
             "--error-format=json", "--extern", "tavrin_macros=" + tools.library, *compile_flags(directives),
             "-o", outdir, path]
     problems = clean_build_problems(tools.run(argv, compile_env(directives)), "documenting")
@@ -327,7 +344,7 @@ def run_rustdoc_case(tools, path, workdir):
             problems += check_doc_link(os.path.join(outdir, crate), value)
         elif name in ("doc-alias", "doc-no-alias"):
             if index is None:
-                index = SearchIndex(os.path.join(outdir, "search.index"))
+                index = open_search_index(outdir, crate)
             problems += check_alias(index, name, value)
     return problems
 
@@ -368,30 +385,23 @@ def check_doc_link(docdir, value):
 def check_alias(index, kind, value):
     if kind == "doc-no-alias":
         alias = (value or "").strip()
-        if index.alias_rows(alias):
-            return ["doc-no-alias: the search index has an alias row named {}".format(alias)]
+        if index.alias_targets(alias):
+            return ["doc-no-alias: the search index has an alias named {}".format(alias)]
         return []
     m = re.match(r"^(\S+)\s*->\s*(fn|method)\s+(\S+)$", value or "")
     if not m:
         raise CaseError("doc-alias wants `ALIAS -> KIND PATH`, got {!r}".format(value))
     alias, item_kind, path = m.groups()
     segments = path.split("::")
-    rows = index.alias_rows(alias)
-    if not rows:
-        return ["doc-alias: no alias row named {} in the search index".format(alias)]
-    seen = []
-    for row in rows:
-        target = index.alias_target(row)
-        entry = index.entry(target)
-        parent = index.name(entry[4] - 1) if entry and entry[4] else None
-        got = (index.name(target), entry[1] if entry else None, parent)
-        seen.append(got)
-        want_parent = segments[0] if len(segments) == 2 else None
-        if (got[0] == segments[-1] and got[1] == ITEM_TYPES[item_kind]
-                and (want_parent is None or got[2] == want_parent)):
+    targets = index.alias_targets(alias)
+    if not targets:
+        return ["doc-alias: no alias named {} in the search index".format(alias)]
+    want_parent = segments[0] if len(segments) == 2 else None
+    for name, item_type, parent in targets:
+        if name == segments[-1] and item_type == ITEM_TYPES[item_kind] and (want_parent is None or parent == want_parent):
             return []
     return ["doc-alias: alias {} does not lead to {} {}; its targets (name, type, parent): {}".format(
-        alias, item_kind, path, seen)]
+        alias, item_kind, path, targets)]
 
 # ---------------------------------------------------------------- driver
 
@@ -453,6 +463,13 @@ def run_case(tools, kind, rel, path, text):
         return ["harness failure: {}: {}".format(type(e).__name__, e)]
 
 
+def rustc_release(rustc):
+    """The (major, minor) of the rustc's release, from `rustc -vV`, or None."""
+    result = subprocess.run([*rustc, "-vV"], capture_output=True, text=True, timeout=COMPILER_TIME_LIMIT)
+    m = re.search(r"^release: ([0-9]+)\.([0-9]+)\.", result.stdout, re.M)
+    return (int(m.group(1)), int(m.group(2))) if m else None
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--rustc", required=True)
@@ -463,16 +480,29 @@ def main():
     parser.add_argument("cases", nargs="*", help="substrings of case paths to run")
     args = parser.parse_args()
 
-    rustc = shutil.which(args.rustc) or args.rustc
-    rustdoc = args.rustdoc or os.path.join(os.path.dirname(os.path.abspath(rustc)), "rustdoc")
+    rustc = shlex.split(args.rustc)
+    if not rustc:
+        print("--rustc is empty", file=sys.stderr)
+        return 2
+    rustc[0] = shutil.which(rustc[0]) or rustc[0]
+    if args.rustdoc:
+        rustdoc = shlex.split(args.rustdoc)
+        rustdoc[0] = shutil.which(rustdoc[0]) or rustdoc[0]
+    else:
+        rustdoc = [os.path.join(os.path.dirname(os.path.abspath(rustc[0])), "rustdoc"), *rustc[1:]]
     library = os.path.abspath(args.library)
     work = os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
-    for tool in (rustc, rustdoc, library):
+    for tool in (rustc[0], rustdoc[0], library):
         if not os.path.exists(tool):
             print("not found: " + tool, file=sys.stderr)
             return 2
-    tools = Toolchain(rustc, rustdoc, library, work)
+    release = rustc_release(rustc)
+    if release is None:
+        print("cannot read the release of `{} -vV`".format(shlex.join(rustc)), file=sys.stderr)
+        return 2
+    tools = Toolchain(rustc, rustdoc, release, library, work)
+    print("rustc {}.{}: {}".format(*release, shlex.join(rustc)))
 
     cases = discover(args.cases)
     if not cases:

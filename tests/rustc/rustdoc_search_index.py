@@ -1,5 +1,5 @@
-# Reads rustdoc's search index (the `search.index/` directory of rustdoc 1.95) as rows of columns.
-"""What the format holds is summarised at the top of run_cases.py."""
+# Reads rustdoc's search index in either of its forms: the `search.index/` folder of rustdoc 1.95, or the one `search-index.js` of rustdoc 1.85.
+"""What the formats hold is summarised at the top of run_cases.py."""
 
 import base64
 import json
@@ -180,6 +180,16 @@ class SearchIndex:
         value = self.column("entry").get(row)
         return json.loads(value.decode("utf-8")) if value else None
 
+    def alias_targets(self, alias):
+        """(name, item type number, parent name or None) of each item the alias leads to."""
+        targets = []
+        for row in self.alias_rows(alias):
+            target = self.alias_target(row)
+            entry = self.entry(target)
+            parent = self.name(entry[4] - 1) if entry and entry[4] else None
+            targets.append((self.name(target), entry[1] if entry else None, parent))
+        return targets
+
 
 def column_items(data):
     """The items of one bucket of a data column: length-prefixed byte strings and back-references."""
@@ -204,3 +214,96 @@ def column_items(data):
         recent.insert(0, item)
         del recent[16:]
     return items
+
+
+def js_string_text(literal):
+    """The text of a JavaScript string literal's body."""
+    out = []
+    i = 0
+    simple = {"n": "\n", "r": "\r", "t": "\t", "0": "\0", "b": "\b", "f": "\f", "v": "\v"}
+    while i < len(literal):
+        c = literal[i]
+        if c != "\\":
+            out.append(c)
+            i += 1
+            continue
+        e = literal[i + 1]
+        if e == "x":
+            out.append(chr(int(literal[i + 2:i + 4], 16)))
+            i += 4
+        elif e == "u":
+            out.append(chr(int(literal[i + 2:i + 6], 16)))
+            i += 6
+        else:
+            out.append(simple.get(e, e))
+            i += 2
+    # \u escapes of a pair of surrogates stand for one character.
+    return "".join(out).encode("utf-16", "surrogatepass").decode("utf-16")
+
+
+def vlq_hex_values(text):
+    """The values of one of rustdoc's VLQ-hex lists of plain numbers (`search-index.js`): a character
+    from '`' on ends a number of hex nibbles, the lowest bit of which is the sign; '`' alone is 0, and
+    '0' to '?' repeat one of the last 16 numbers written out (most recent first)."""
+    values, recent = [], []
+    i = 0
+    while i < len(text):
+        c = ord(text[i])
+        if 48 <= c < 64:
+            values.append(recent[c - 48])
+            i += 1
+            continue
+        if c == 96:
+            values.append(0)
+            i += 1
+            continue
+        n = 0
+        while c < 96:
+            n = (n << 4) | (c & 0xF)
+            i += 1
+            c = ord(text[i])
+        n = (n << 4) | (c & 0xF)
+        i += 1
+        value = -(n >> 1) if n & 1 else n >> 1
+        values.append(value)
+        recent.insert(0, value)
+        del recent[16:]
+    return values
+
+
+class SearchIndexFile:
+    """rustdoc's search index as one file (`search-index.js`, rustdoc 1.85): a JSON list of
+    [crate, corpus] rows, where the corpus holds the items' names (`n`), their item types as letters
+    from 'A' (`t`), their parents as VLQ-hex numbers into the path list, 0 for none (`i`, `p`), and the
+    aliases, lower-cased, each with the indices of the items it leads to (`a`)."""
+
+    def __init__(self, path, crate):
+        text = open(path, encoding="utf-8").read()
+        m = re.search(r"JSON\.parse\('((?:[^'\\]|\\.)*)'\)", text, re.S)
+        if not m:
+            raise ValueError("{}: no JSON.parse('...') in it".format(path))
+        rows = json.loads(js_string_text(m.group(1)))
+        corpora = {name: corpus for name, corpus in rows}
+        if crate not in corpora:
+            raise ValueError("{}: no crate {} in it (crates: {})".format(path, crate, sorted(corpora)))
+        self.corpus = corpora[crate]
+        self.parents = vlq_hex_values(self.corpus["i"])
+
+    def alias_targets(self, alias):
+        """(name, item type number, parent name or None) of each item the alias leads to. rustdoc
+        keeps the alias lower-cased, so that is how it is looked up."""
+        names, types, paths = self.corpus["n"], self.corpus["t"], self.corpus["p"]
+        targets = []
+        for item in self.corpus.get("a", {}).get(alias.lower(), []):
+            parent = self.parents[item]
+            targets.append((names[item], ord(types[item]) - 65, paths[parent - 1][1] if parent > 0 else None))
+        return targets
+
+
+def open_search_index(docdir, crate):
+    """The search index rustdoc wrote into docdir, in whichever form it is there."""
+    if os.path.isdir(os.path.join(docdir, "search.index")):
+        return SearchIndex(os.path.join(docdir, "search.index"))
+    if os.path.isfile(os.path.join(docdir, "search-index.js")):
+        return SearchIndexFile(os.path.join(docdir, "search-index.js"), crate)
+    raise ValueError("no search index in {} (it holds {})".format(docdir, sorted(os.listdir(docdir))))

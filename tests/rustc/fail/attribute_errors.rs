@@ -8,13 +8,15 @@ mod cases {
     use tavrin_macros::corresponds;
 
     #[inline(sometimes)]
-//  ^^^^^^^^^^^^^^^^^^^^ ERROR malformed `inline` attribute input
+//  ^^^^^^^^^^^^^^^^^^^^ ERROR[>=1.95] malformed `inline` attribute input
+//           ^^^^^^^^^ ERROR[<1.95] invalid argument
     #[corresponds(Pool_inline)]
     pub fn pool_inline() {}
 
     #[corresponds(Pool_deprecated)]
     #[deprecated(sinse = "1.0")]
-//  ^^^^^^^^^^^^^^^^^^^^^^^^^^^^ ERROR malformed `deprecated` attribute input
+//  ^^^^^^^^^^^^^^^^^^^^^^^^^^^^ ERROR[>=1.95] malformed `deprecated` attribute input
+//               ^^^^^^^^^^^^^ ERROR[<1.95] unknown meta item 'sinse'
     pub fn pool_deprecated() {}
 
     pub mod private {

@@ -25,7 +25,8 @@ pub fn pool_where<T>(x: T) -> Option<T> where T: Sennd { Some(x) }
 
 #[corresponds(Pool_vis)]
 pub(in crate::nowhere) fn pool_vis() {}
-//            ^^^^^^^ ERROR cannot find `nowhere` in `crate`
+//            ^^^^^^^ ERROR[>=1.95] cannot find `nowhere` in `crate`
+//            ^^^^^^^ ERROR[<1.95] failed to resolve: could not find `nowhere` in the crate root
 
 macro_rules! wrapper {
     ($name:ident, $b:block) => {

@@ -10,12 +10,14 @@ mod cases {
     use tavrin_macros::corresponds;
 
     #[corresponds(type)]
-    //            ^^^^ ERROR cannot find `core` in the crate root
+    //            ^^^^ ERROR[>=1.95] cannot find `core` in the crate root
+    //            ^^^^ ERROR[<1.95] failed to resolve: you might be missing crate `core`
     fn keyword_argument() {}
 
     #[corresponds(Pool_s)]
     struct NotAFunction;
-//  ^^^^^^ ERROR cannot find `core` in the crate root
+//  ^^^^^^ ERROR[>=1.95] cannot find `core` in the crate root
+//  ^^^^^^ ERROR[<1.95] failed to resolve: you might be missing crate `core`
 
     #[corresponds()]
     //~ call-site ERROR unexpected end of input, expected identifier

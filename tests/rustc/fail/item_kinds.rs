@@ -51,8 +51,11 @@ mod kinds {
 mod with_attributes_and_visibility {
     use tavrin_macros::corresponds;
 
+    // Before 1.95, rustc also expands the derive for the struct that the failure replaces.
     /// A documented struct.
     #[derive(Clone)]
+//           ^^^^^ ERROR[<1.95] cannot find type `Documented` in this scope
+//           ^^^^^ ERROR[<1.95] cannot find value `Documented` in this scope
     #[corresponds(Pool_s)]
     pub(crate) struct Documented;
 //             ^^^^^^ ERROR expected `fn`
