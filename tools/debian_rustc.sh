@@ -5,7 +5,7 @@
 #   VERSION  a release as Debian packages it in rustc-web, major.minor (e.g. 1.85, 1.96)
 #   CACHE    where toolchains are kept (default: $TAVRIN_RUSTC_CACHE, else ~/.cache/tavrin/debian-rustc)
 # Prints the path of the toolchain's rustc wrapper; its rustdoc wrapper sits beside it. A toolchain that
-# is already unpacked is reused. About 1 GB each.
+# is already unpacked is reused (its wrappers are written again). About 1 GB each.
 set -euo pipefail
 
 if [[ $# -lt 1 || $# -gt 2 ]]; then
@@ -19,63 +19,74 @@ if [[ ! "$version" =~ ^[0-9]+\.[0-9]+$ ]]; then
 fi
 cache=${2:-${TAVRIN_RUSTC_CACHE:-$HOME/.cache/tavrin/debian-rustc}}
 home="$cache/$version"
-if [[ -x "$home/bin/rustc" && -f "$home/.complete" ]]; then
-  echo "$home/bin/rustc"
-  exit 0
-fi
 
-# The full Debian version of rustc-web for this release, newest first.
-package_version=$(apt-cache madison rustc-web 2>/dev/null | awk -v v="$version" '
-  { gsub(/ /, "", $3); if (index($3, v ".") == 1) { print $3; exit } }')
-if [[ -z "$package_version" ]]; then
-  apt-get update >/dev/null
-  package_version=$(apt-cache madison rustc-web | awk -v v="$version" '
+# Downloads the packages and unpacks them into $home/root; $home/.complete
+# then holds the Debian version, and marks the unpacking as whole.
+unpack() {
+  # The full Debian version of rustc-web for this release, newest first.
+  package_version=$(apt-cache madison rustc-web 2>/dev/null | awk -v v="$version" '
     { gsub(/ /, "", $3); if (index($3, v ".") == 1) { print $3; exit } }')
-fi
-if [[ -z "$package_version" ]]; then
-  echo "Debian has no rustc-web $version (apt-cache madison rustc-web lists the versions)" >&2
-  exit 1
-fi
-# The LLVM that the standard library package links against.
-llvm=$(apt-cache show "libstd-rust-web-$version=$package_version" |
-  sed -n 's/^Depends:.*\b\(libllvm[0-9]\+\)\b.*/\1/p' | head -n1)
-if [[ -z "$llvm" ]]; then
-  echo "cannot tell which libllvm libstd-rust-web-$version=$package_version needs" >&2
-  exit 1
-fi
+  if [[ -z "$package_version" ]]; then
+    apt-get update >/dev/null
+    package_version=$(apt-cache madison rustc-web | awk -v v="$version" '
+      { gsub(/ /, "", $3); if (index($3, v ".") == 1) { print $3; exit } }')
+  fi
+  if [[ -z "$package_version" ]]; then
+    echo "Debian has no rustc-web $version (apt-cache madison rustc-web lists the versions)" >&2
+    exit 1
+  fi
+  # The LLVM that the standard library package links against.
+  llvm=$(apt-cache show "libstd-rust-web-$version=$package_version" |
+    sed -n 's/^Depends:.*\b\(libllvm[0-9]\+\)\b.*/\1/p' | head -n1)
+  if [[ -z "$llvm" ]]; then
+    echo "cannot tell which libllvm libstd-rust-web-$version=$package_version needs" >&2
+    exit 1
+  fi
 
-rm -rf "$home"
-mkdir -p "$home/debs" "$home/root" "$home/bin"
-# apt warns that it downloads as root outside its sandbox; that is expected here.
-if ! (cd "$home/debs" && apt-get download -q \
-    "rustc-web=$package_version" \
-    "libstd-rust-web-$version=$package_version" \
-    "libstd-rust-web-dev=$package_version" \
-    "rust-web-src=$package_version" \
-    "$llvm" >"$home/download.log" 2>&1); then
-  cat "$home/download.log" >&2
-  exit 1
-fi
-for deb in "$home"/debs/*.deb; do
-  dpkg -x "$deb" "$home/root"
-done
-rm -rf "$home/debs"
+  rm -rf "$home"
+  mkdir -p "$home/debs" "$home/root" "$home/bin"
+  # apt warns that it downloads as root outside its sandbox; that is expected here.
+  if ! (cd "$home/debs" && apt-get download -q \
+      "rustc-web=$package_version" \
+      "libstd-rust-web-$version=$package_version" \
+      "libstd-rust-web-dev=$package_version" \
+      "rust-web-src=$package_version" \
+      "$llvm" >"$home/download.log" 2>&1); then
+    cat "$home/download.log" >&2
+    exit 1
+  fi
+  for deb in "$home"/debs/*.deb; do
+    dpkg -x "$deb" "$home/root"
+  done
+  rm -rf "$home/debs"
+  echo "$package_version" >"$home/.complete"
+}
 
-libdirs=$(find "$home/root" -name 'libLLVM*.so*' -printf '%h\n' | sort -u | tr '\n' ':')
-libdirs="$home/root/usr/lib/x86_64-linux-gnu:$home/root/usr/lib:$libdirs"
+if [[ ! -f "$home/.complete" ]]; then
+  unpack
+fi
+package_version=$(cat "$home/.complete")
+mkdir -p "$home/bin"
+
+# The unpacked libraries first, then the caller's. No empty entry: that would
+# search the working folder, and load whatever library lies there.
+libdirs=$( { echo "$home/root/usr/lib/x86_64-linux-gnu"; echo "$home/root/usr/lib"
+             find "$home/root" -name 'libLLVM*.so*' -printf '%h\n'; } | awk '!seen[$0]++' | paste -sd:)
 for tool in rustc rustdoc; do
   real="$home/root/usr/bin/$tool"
   if [[ ! -x "$real" ]]; then
     # Debian names some binaries after the release.
     real=$(find "$home/root/usr/bin" -name "$tool*" -type f | head -n1)
   fi
-  cat >"$home/bin/$tool" <<WRAP
-#!/bin/sh
-# Debian's rustc-web $package_version, unpacked by tools/debian_rustc.sh.
-LD_LIBRARY_PATH="$libdirs\${LD_LIBRARY_PATH:-}" exec "$real" "\$@"
-WRAP
+  # The paths are quoted for the shell, so that a cache folder with spaces or
+  # quotes in its name still gives a working wrapper.
+  {
+    echo '#!/bin/sh'
+    echo "# Debian's rustc-web $package_version, unpacked by tools/debian_rustc.sh."
+    printf 'LD_LIBRARY_PATH=%s${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH} exec %s "$@"\n' \
+      "$(printf %q "$libdirs")" "$(printf %q "$real")"
+  } >"$home/bin/$tool"
   chmod +x "$home/bin/$tool"
 done
 "$home/bin/rustc" -vV >/dev/null
-echo "$package_version" >"$home/.complete"
 echo "$home/bin/rustc"
