@@ -20,6 +20,8 @@ Case kinds, by directory:
                 closing "aborting due to" summary) must be exactly the ones marked in the file: same
                 message, same byte span, no error missing, none extra.
   pass/*.rs     must compile as a library with no error, no warning and nothing else on stderr.
+                A case that the rustc under test cannot compile even with its attributes blanked
+                out is skipped, saying so: that is a limit of that rustc release, not of the library.
                 When NAME.expanded sits beside NAME.rs, the output of `-Zunpretty=expanded`
                 (RUSTC_BOOTSTRAP=1) must equal it byte for byte, but for the injected prelude
                 lines; an older rustc's printer may have NAME.MAJOR.MINOR.expanded of its own
@@ -294,6 +296,8 @@ def run_pass_case(tools, path, workdir):
     else:
         result = tools.run(tools.rustc_argv(path, edition, "lib", [*flags, "--out-dir", workdir]), env)
         problems += clean_build_problems(result, "compiling")
+        if result.returncode != 0:
+            rustc_limit(tools, data, edition, flags, env, workdir)
 
     if expanded_golden.golden_for(path, tools.release):
         argv = tools.rustc_argv(path, edition, "lib", [*flags, "-Zunpretty=expanded"])
@@ -306,6 +310,22 @@ def run_pass_case(tools, path, workdir):
         else:
             problems += expanded_golden.compare(path, tools.release, result.stdout)
     return problems
+
+
+class RustcLimit(Exception):
+    """A pass case that this rustc cannot compile even without the attribute: a limit of rustc's own
+    in this release (an older parser's stack, say), which says nothing about the library."""
+
+
+def rustc_limit(tools, data, edition, flags, env, workdir):
+    """Raises RustcLimit when the case fails to compile with every `corresponds` attribute blanked out."""
+    variant = os.path.join(workdir, "without_attribute.rs")
+    with open(variant, "wb") as f:
+        f.write(blank_attributes(data))
+    result = tools.run(tools.rustc_argv(variant, edition, "lib", [*flags, "--out-dir", workdir]), env)
+    if result.returncode != 0:
+        raise RustcLimit("rustc {}.{} cannot compile the case even without the attribute (status {})".format(
+            *tools.release, result.returncode))
 
 
 def clean_build_problems(result, what):
@@ -455,6 +475,8 @@ def run_case(tools, kind, rel, path, text):
         with open(path, encoding="utf-8") as f:
             seconds = time_limit(read_directives(f.read(), kind), COMPILER_TIME_LIMIT)
         return KINDS[kind](tools.with_time_limit(seconds), path, workdir)
+    except RustcLimit as e:
+        return e
     except CaseError as e:
         return ["broken case: {}".format(e)]
     except subprocess.TimeoutExpired as e:
@@ -508,12 +530,15 @@ def main():
     if not cases:
         print("no cases match", file=sys.stderr)
         return 2
-    passed = failed = 0
+    passed = failed = skipped = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         futures = [(rel, pool.submit(run_case, tools, kind, rel, path, text)) for kind, rel, path, text in cases]
         for rel, future in futures:
             problems = future.result()
-            if problems:
+            if isinstance(problems, RustcLimit):
+                skipped += 1
+                print("skip {}: {}".format(rel, problems))
+            elif problems:
                 failed += 1
                 print("FAIL " + rel)
                 for p in problems:
@@ -521,6 +546,8 @@ def main():
             else:
                 passed += 1
                 print("ok   " + rel)
+    if skipped:
+        print("{} skipped for limits of this rustc's own".format(skipped))
     print("{} passed, {} failed".format(passed, failed))
     return 1 if failed else 0
 
