@@ -8,6 +8,17 @@ cd "$(dirname "$0")/.."
 # checks and the cases compiled by the default rustc.
 cmake --workflow --preset test
 
+# Every other rustc on the machine (a rustup nightly, the Debian compilers
+# that tools/debian_rustc.sh has unpacked), each with a library of its own,
+# checked at build time: the rustc cases with its rustdoc, the shared-object
+# checks, the corpus of its sources and the example crate. Then how the build
+# takes a rustc: known, untested and refused versions, the check's verdicts,
+# a command with arguments, a build folder switched to another rustc.
+default_rustc=$(sed -n 's/^TAVRIN_RUSTC_COMMAND:STRING=//p' build/CMakeCache.txt)
+python3 tools/test_each_rustc.py --build build/rustc --default-rustc "$default_rustc" \
+  --unit-tests build/tests/unit_tests
+python3 tests/compilers/rustc_selection.py --work build/rustc-selection --default-rustc "$default_rustc"
+
 # The cargo package: crates that take the attribute as a cargo dependency
 # (build, tests, doctests, docs, binaries, a downstream crate, a workspace,
 # a nightly beside the stable, a compiler wrapper, missing tools), the
