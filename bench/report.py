@@ -97,9 +97,10 @@ class Report:
                           f"wall {wall:6.1f} us = requests' round trips {host:6.1f} us "
                           f"+ the macro's own {wall - host:5.1f} us")
 
-    def crate_targets(self, results_by_body):
+    def crate_targets(self, results_by_body, counts_by_body):
         self.line("\ntargets (medians of this run; spread = interquartile range over the median)")
         for body, results in results_by_body.items():
+            counts = counts_by_body.get(body)
             tavrin, rust, floor = (_expand(results[k]) for k in ("tavrin", "rust", "floor"))
             ratio = stats.median(tavrin) / stats.median(rust)
             paired = [t / r for t, r in zip(tavrin, rust)]
@@ -108,6 +109,19 @@ class Report:
             self.line(f"  body {body:>2}: expand_crate tavrin / bare proc_macro = {ratio:.3f} "
                       f"(target <= {EXPAND_TARGET}; per-run ratios median {stats.median(paired):.3f}, "
                       f"IQR {stats.relative_spread(paired):.1%}): {verdict}{_spread_note(spread, ratio - 1)}")
+            if counts:
+                # The two macros give the same tokens back (checked before the
+                # timing), so their expand_crate differs only inside the run
+                # entry, which the counted compiles time on the thread's CPU
+                # clock, free of the preemption that widens the wall times.
+                invocations = counts["rust"][0]["invocations"]
+                gap_us = (_per_invocation_us(counts["tavrin"], "run_cpu_ns") -
+                          _per_invocation_us(counts["rust"], "run_cpu_ns"))
+                estimate = (stats.median(rust) + invocations * gap_us * 1e-6) / stats.median(rust)
+                verdict = "met" if estimate <= EXPAND_TARGET else "NOT MET"
+                self.line(f"           from the run entry's thread CPU: tavrin - bare proc_macro = {gap_us:+.2f} us "
+                          f"x {invocations:,} invocations = {invocations * gap_us * 1e-6:+.4f} s, so expand_crate "
+                          f"~ {estimate:.3f} x the bare peer's: {verdict}")
             own = stats.median(tavrin) - stats.median(floor)
             rust_own = stats.median(rust) - stats.median(floor)
             verdict = "met" if own <= rust_own else f"NOT MET, {own - rust_own:+.3f} s"

@@ -6,8 +6,8 @@
 
 Run from anywhere in the source tree:
 
-    python3 bench/rustc_bench.py                       # the full benchmark (~15-25 min)
-    python3 bench/rustc_bench.py --rss-functions 100000  # also the 100,000-function RSS case
+    python3 bench/rustc_bench.py                         # about 8 minutes
+    python3 bench/rustc_bench.py --rss-functions 100000  # adds the 100,000-function RSS case (~10 min)
 
 It builds the library (the `default` preset, in build/), builds the Rust
 peers itself, and writes its crates, logs, the report and the raw numbers to
@@ -28,7 +28,6 @@ import hang_files
 import peers
 import report
 import rustc_runs
-import stats
 
 SOURCE_DIR = os.path.dirname(peers.BENCH_DIR)
 
@@ -41,8 +40,8 @@ def parse_args():
     parser.add_argument("--analysis", action="store_true",
                         help="time the crates with rustc's analysis too (about 5 times longer; "
                              "expand_crate runs before it and does not change)")
-    parser.add_argument("--count-runs", type=int, default=3,
-                        help="compiles of each crate and macro through the request counter (3)")
+    parser.add_argument("--count-runs", type=int, default=5,
+                        help="compiles of each crate and macro through the request counter (5)")
     parser.add_argument("--rss-functions", type=int, default=0,
                         help="functions of the peak-RSS case (0: skip it; the target is stated at 100000)")
     parser.add_argument("--rss-runs", type=int, default=3, help="runs of each peer in the RSS case (3)")
@@ -220,7 +219,7 @@ def main():
             case = f"body{b}"
             out.crate_table(f"bodies of {b} statement{'s' if b != 1 else ''}, {args.functions:,} functions, "
                             f"{args.runs} interleaved runs", results[case], counts.get(case, {}), names)
-        out.crate_targets({b: results[f"body{b}"] for b in bodies})
+        out.crate_targets({b: results[f"body{b}"] for b in bodies}, {b: counts.get(f"body{b}") for b in bodies})
         raw["crates"] = {case: {key: [vars(r) | {"stderr": None} for r in runs] for key, runs in per.items()}
                          for case, per in results.items()}
         raw["requests"] = counts
