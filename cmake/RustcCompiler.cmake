@@ -50,7 +50,7 @@ tavrin_shell_words(_rustc_command ${TAVRIN_RUSTC})
 execute_process(COMMAND ${TAVRIN_RUSTC} -vV
   OUTPUT_VARIABLE _rustc_vv RESULT_VARIABLE _rc ERROR_VARIABLE _err)
 if(NOT _rc EQUAL 0)
-  message(FATAL_ERROR "tavrin_macros: could not run `${_rustc_command} -vV`: ${_rc}\n${_err}")
+  message(FATAL_ERROR "tavrin_macros: could not run `${_rustc_command} -vV` (exit status ${_rc}):\n${_err}")
 endif()
 string(REGEX MATCH "^[^\n]*" TAVRIN_RUSTC_VERSION "${_rustc_vv}")
 if(NOT _rustc_vv MATCHES "\nrelease: (([0-9]+)\\.([0-9]+)\\.[0-9]+[^\n]*)")

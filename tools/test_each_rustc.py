@@ -153,7 +153,7 @@ def main():
     parser.add_argument("--default-rustc", default=os.environ.get("RUSTC") or "rustc",
                         help="the rustc the main build tests, left out here")
     parser.add_argument("--unit-tests", help="the main build's unit-test program, for the corpus test")
-    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)))
     args = parser.parse_args()
 
     build = os.path.abspath(args.build)

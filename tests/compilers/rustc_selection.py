@@ -269,7 +269,7 @@ def main():
                         "~/.cargo/bin)")
     parser.add_argument("--debian-1.85", dest="debian_185", help="Debian's rustc 1.85 (default: the one "
                         "tools/debian_rustc.sh unpacked, if any)")
-    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)))
     args = parser.parse_args()
 
     default_rustc = args.default_rustc or shutil.which("rustc") or os.path.expanduser("~/.cargo/bin/rustc")
