@@ -579,10 +579,10 @@ Buffer dispatch(void* env, Buffer request) noexcept {
 FakeHost::FakeHost(const wire::Profile& profile) : impl_(new Impl(*this, profile)) {}
 FakeHost::~FakeHost() { delete impl_; }
 
-StreamHandle FakeHost::add_stream(std::string_view source) {
+StreamHandle FakeHost::add_stream(std::string_view source, LexOptions options) {
   const size_t base = impl_->source.size();
   if (base + source.size() + 1 >= kSiteBase) throw std::runtime_error("fake host: source map is full");
-  std::vector<LexedTree> trees = lex(source, static_cast<uint32_t>(base));
+  std::vector<LexedTree> trees = lex(source, static_cast<uint32_t>(base), options);
   impl_->source.append(source);
   impl_->source += '\n';
   const auto n = static_cast<uint32_t>(trees.size());

@@ -62,7 +62,7 @@ class FakeHost {
   // comments become `#[doc = "..."]` as rustc does) into a new stream. Each
   // call appends its text to the host's source map, so spans of different
   // streams never overlap. Throws std::runtime_error on a lexing error.
-  StreamHandle add_stream(std::string_view source);
+  StreamHandle add_stream(std::string_view source, LexOptions options = {});
 
   // The three spans of an invocation (def, call, mixed site); the call site
   // maps to its own range, apart from every stream's text.

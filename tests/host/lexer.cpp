@@ -46,19 +46,26 @@ std::string doc_symbol(std::string_view text) {
   return out;
 }
 
+// Names that rustc refuses after `r#`, as an identifier and as a lifetime
+// alike: the path keywords and the underscore.
+bool cannot_be_raw(std::string_view name) {
+  return name == "_" || name == "self" || name == "Self" || name == "super" || name == "crate";
+}
+
 char closing_of(Delimiter d) {
   switch (d) {
     case Delimiter::Parenthesis: return ')';
     case Delimiter::Brace: return '}';
     case Delimiter::Bracket: return ']';
-    case Delimiter::None: break;
+    case Delimiter::None: return kInvisibleClose;
   }
   return '?';
 }
 
 class Lexer {
  public:
-  Lexer(std::string_view source, uint32_t base) : s_(source), base_(base) {
+  Lexer(std::string_view source, uint32_t base, LexOptions options)
+      : s_(source), base_(base), options_(options) {
     // A typical token takes a few bytes: one reservation saves the
     // repeated growth on large inputs.
     out_.reserve(source.size() / 4 + 4);
@@ -137,6 +144,10 @@ class Lexer {
       case '\'': return quote();
       case '"': return double_quoted(i_, i_ + 1, LitKind::Str);
       default: break;
+    }
+    if (options_.invisible_markers) {
+      if (c == kInvisibleOpen) return open_group(Delimiter::None);
+      if (c == kInvisibleClose) return close_group(kInvisibleClose);
     }
     if (is_ascii_digit(c)) return number();
     if (c >= 0x80 && is_unicode_space(i_)) {
@@ -229,6 +240,8 @@ class Lexer {
     if (closing_of(g.delimiter) != c) fail("mismatched closing delimiter: " + shown, i_);
     g.close = range(i_, i_ + 1);
     g.span.hi = g.close.hi;
+    // rustc gives an invisible group one span for all three.
+    if (g.delimiter == Delimiter::None) g.open = g.close = g.span;
     g.end = static_cast<uint32_t>(out_.size());
     open_.pop_back();
     joint_candidate_ = -1;
@@ -306,7 +319,9 @@ class Lexer {
     if (c == 'r' && next == '#') {
       if (ident_start_at(i_ + 2)) {
         const size_t end = eat_ident(i_ + 2);
-        push_ident(s_.substr(i_ + 2, end - (i_ + 2)), true, range(start, end));
+        const std::string_view name = s_.substr(i_ + 2, end - (i_ + 2));
+        if (cannot_be_raw(name)) fail("`" + std::string(name) + "` cannot be a raw identifier", start);
+        push_ident(name, true, range(start, end));
         i_ = end;
         return;
       }
@@ -411,9 +426,11 @@ class Lexer {
     const size_t end = eat_ident(name);
     if (at(end) == '\'') fail("character literal may only contain one codepoint", start);
     if (is_ascii_digit(at(j))) fail("lifetimes cannot start with a number", start);
+    const std::string_view lifetime = s_.substr(name, end - name);
+    if (raw && cannot_be_raw(lifetime)) fail("`" + std::string(lifetime) + "` cannot be a raw lifetime", start);
     const ByteRange r = range(start, end);
     push_punct('\'', Spacing::Joint, r);
-    push_ident(s_.substr(name, end - name), raw, r);
+    push_ident(lifetime, raw, r);
     i_ = end;
   }
 
@@ -472,6 +489,7 @@ class Lexer {
 
   std::string_view s_;
   uint32_t base_;
+  LexOptions options_;
   size_t i_ = 0;
   std::vector<LexedTree> out_;
   std::vector<uint32_t> open_;  // groups not closed yet, innermost last
@@ -480,7 +498,9 @@ class Lexer {
 
 }  // namespace
 
-std::vector<LexedTree> lex(std::string_view source, uint32_t base) { return Lexer(source, base).run(); }
+std::vector<LexedTree> lex(std::string_view source, uint32_t base, LexOptions options) {
+  return Lexer(source, base, options).run();
+}
 
 std::string literal_source_form(const LexedTree& t) {
   const std::string hashes(t.hashes, '#');

@@ -55,11 +55,22 @@ class LexError : public std::runtime_error {
   uint32_t offset_;
 };
 
+// What a test may ask of the lexer beyond Rust's own text.
+struct LexOptions {
+  // The bytes 0x01 and 0x02 open and close an invisible group (delimiter
+  // None, its three spans all the group's whole range): the form in which a
+  // `macro_rules!` fragment reaches a macro, which has no spelling in source
+  // text. rustc refuses both bytes, so no Rust text is read differently.
+  bool invisible_markers = false;
+};
+inline constexpr char kInvisibleOpen = '\x01';
+inline constexpr char kInvisibleClose = '\x02';
+
 // Lexes `source` in one linear pass. Every range is an offset into `source`
 // plus `base`. Throws LexError (a std::runtime_error) on text that rustc
 // would refuse to lex: an unterminated literal or comment, an unknown
 // character, unbalanced delimiters.
-std::vector<LexedTree> lex(std::string_view source, uint32_t base = 0);
+std::vector<LexedTree> lex(std::string_view source, uint32_t base = 0, LexOptions options = {});
 
 // The source form of a literal tree: prefix, quotes, hashes and suffix
 // around its text, e.g. `br#"x"#` or `1u8`.

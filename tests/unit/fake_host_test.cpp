@@ -194,6 +194,15 @@ const ErrorCase kErrorCases[] = {
     {"x \\ y", "unknown start of token: \\"},
     {"0x", "no valid digits found for number"},
     {"1e+", "expected at least one digit in exponent"},
+    // rustc refuses these names after `r#` (its host would refuse them in
+    // a request too).
+    {"r#Self", "`Self` cannot be a raw identifier"},
+    {"r#self", "`self` cannot be a raw identifier"},
+    {"r#super", "`super` cannot be a raw identifier"},
+    {"r#crate", "`crate` cannot be a raw identifier"},
+    {"r#_", "`_` cannot be a raw identifier"},
+    {"'r#Self", "`Self` cannot be a raw lifetime"},
+    {"'r#_", "`_` cannot be a raw lifetime"},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, LexerError, ::testing::ValuesIn(kErrorCases));
 
@@ -210,6 +219,23 @@ TEST(Lexer, GroupsCarryOpenCloseAndWholeRangesAndSliceBounds) {
   EXPECT_EQ(t[3].end, 4u);
   EXPECT_EQ(t[4].delimiter, Delimiter::Bracket);
   EXPECT_EQ(t[4].end, 6u);
+}
+
+TEST(Lexer, MarkersMakeInvisibleGroupsOnlyWhenAsked) {
+  // 0x01 and 0x02 stand for an invisible group's edges; its three spans
+  // are its whole range, as rustc gives a fragment's group.
+  const auto t = lex("a \x01" "b c\x02 d", 10, LexOptions{.invisible_markers = true});
+  ASSERT_EQ(t.size(), 5u);
+  EXPECT_EQ(t[1].kind, TreeKind::Group);
+  EXPECT_EQ(t[1].delimiter, Delimiter::None);
+  EXPECT_EQ(t[1].span, (ByteRange{12, 17}));
+  EXPECT_EQ(t[1].open, t[1].span);
+  EXPECT_EQ(t[1].close, t[1].span);
+  EXPECT_EQ(t[1].end, 4u);
+  EXPECT_EQ(t[4].text, "d");
+  // Without the option the bytes are what rustc says of them.
+  EXPECT_THROW(lex("a \x01" "b"), LexError);
+  EXPECT_THROW(lex("\x01 a", 0, LexOptions{.invisible_markers = true}), LexError);
 }
 
 TEST(Lexer, ReportsWhereItFailed) {
