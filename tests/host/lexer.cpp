@@ -46,6 +46,39 @@ std::string doc_symbol(std::string_view text) {
   return out;
 }
 
+// The offset of the first byte that is not part of valid UTF-8 (Rust's
+// rule: shortest forms only, no surrogates, nothing past U+10FFFF), or npos.
+size_t invalid_utf8_at(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto b = static_cast<uint8_t>(s[i]);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t n = 0;
+    uint32_t cp = 0, min = 0;
+    if ((b & 0xE0) == 0xC0) {
+      n = 2, cp = b & 0x1F, min = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+      n = 3, cp = b & 0x0F, min = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+      n = 4, cp = b & 0x07, min = 0x10000;
+    } else {
+      return i;
+    }
+    if (i + n > s.size()) return i;
+    for (size_t k = 1; k < n; ++k) {
+      const auto c = static_cast<uint8_t>(s[i + k]);
+      if ((c & 0xC0) != 0x80) return i;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return i;
+    i += n;
+  }
+  return std::string_view::npos;
+}
+
 // Names that rustc refuses after `r#`, as an identifier and as a lifetime
 // alike: the path keywords and the underscore.
 bool cannot_be_raw(std::string_view name) {
@@ -72,6 +105,10 @@ class Lexer {
   }
 
   std::vector<LexedTree> run() {
+    // rustc reads only UTF-8 source text.
+    if (const size_t bad = invalid_utf8_at(s_); bad != std::string_view::npos) {
+      fail("stream did not contain valid UTF-8", bad);
+    }
     // A byte-order mark is not part of the text.
     if (s_.substr(0, 3) == "\xEF\xBB\xBF") i_ = 3;
     while (i_ < s_.size()) step();

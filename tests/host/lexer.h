@@ -69,7 +69,7 @@ inline constexpr char kInvisibleClose = '\x02';
 // Lexes `source` in one linear pass. Every range is an offset into `source`
 // plus `base`. Throws LexError (a std::runtime_error) on text that rustc
 // would refuse to lex: an unterminated literal or comment, an unknown
-// character, unbalanced delimiters.
+// character, unbalanced delimiters, text that is not UTF-8.
 std::vector<LexedTree> lex(std::string_view source, uint32_t base = 0, LexOptions options = {});
 
 // The source form of a literal tree: prefix, quotes, hashes and suffix

@@ -203,6 +203,11 @@ const ErrorCase kErrorCases[] = {
     {"r#_", "`_` cannot be a raw identifier"},
     {"'r#Self", "`Self` cannot be a raw lifetime"},
     {"'r#_", "`_` cannot be a raw lifetime"},
+    // rustc reads only UTF-8: a stray continuation byte, a surrogate, an
+    // overlong form.
+    {"a \x80", "stream did not contain valid UTF-8"},
+    {"\xED\xA0\x80", "stream did not contain valid UTF-8"},
+    {"\xC0\xAF", "stream did not contain valid UTF-8"},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, LexerError, ::testing::ValuesIn(kErrorCases));
 

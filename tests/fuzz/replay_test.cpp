@@ -1,0 +1,141 @@
+// The fuzz checks in the unit run: every input of the regression corpus
+// and of the committed seeds replayed through its target's check, the step
+// count's linearity, and the wire game's sweep of every request.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "invocation_check.h"
+#include "step_count.h"
+#include "wire_check.h"
+#include "wire_edits.h"
+
+namespace tavrin::fuzz {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+using Check = std::function<Finding(const std::vector<uint8_t>&)>;
+
+struct Target {
+  const char* name;
+  Check check;
+};
+
+const Target kTargets[] = {
+    {"invocation", [](const std::vector<uint8_t>& b) { return check_invocation(b.data(), b.size()).finding; }},
+    {"wire", [](const std::vector<uint8_t>& b) { return check_wire(b.data(), b.size()); }},
+    {"slowness", [](const std::vector<uint8_t>& b) { return check_invocation_steps(b.data(), b.size()).finding; }},
+};
+
+// Replays every file of `folder`/<target>; returns how many it read.
+size_t replay(const char* folder) {
+  size_t read = 0;
+  for (const Target& t : kTargets) {
+    const fs::path dir = fs::path(TAVRIN_FUZZ_DIR) / folder / t.name;
+    if (!fs::is_directory(dir)) continue;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      if (!entry.is_regular_file()) continue;
+      ++read;
+      const Finding f = t.check(read_bytes(entry.path()));
+      EXPECT_FALSE(f) << t.name << " " << entry.path().filename() << ": " << f.value_or("");
+    }
+  }
+  return read;
+}
+
+TEST(FuzzReplay, RegressionCorpusStaysFixed) { EXPECT_GT(replay("regressions"), 0u); }
+
+TEST(FuzzReplay, CommittedSeedsPass) { EXPECT_GT(replay("seeds"), 0u); }
+
+InvocationRun run_text(const std::string& text) {
+  return check_invocation_steps(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+// Signatures whose shape a backtracking grammar would retry: each must
+// cost steps in proportion to its size, judged at two sizes.
+std::string repeated(const std::string& head, const std::string& unit, const std::string& tail, int n) {
+  std::string s = head;
+  for (int i = 0; i < n; ++i) s += unit;
+  return s + tail;
+}
+
+struct GrowthCase {
+  const char* name;
+  std::function<std::string(int)> item;
+};
+
+TEST(StepCount, GrowsLinearlyWithTheSignature) {
+  const GrowthCase cases[] = {
+      {"parameters", [](int n) { return repeated("fn f(", "x: u8, ", ") {}", n); }},
+      {"generics", [](int n) { return repeated("fn f<", "T: Clone, ", ">() {}", n); }},
+      {"nested references", [](int n) { return repeated("fn f(x: ", "&", "u8) {}", n); }},
+      {"function-pointer parameters",
+       [](int n) { return repeated("fn f(g: fn(", "(a, b): (u8, u8), ", ")) {}", n); }},
+      {"nested binders", [](int n) { return "fn f(g: " + repeated("", "for<'a> fn(", "", n) + std::string(n, ')') + ") {}"; }},
+      {"attributes", [](int n) { return repeated("", "#[a(b, c)] ", "fn f() {}", n); }},
+  };
+  for (const GrowthCase& c : cases) {
+    const InvocationRun small = run_text(c.item(10));
+    const InvocationRun large = run_text(c.item(40));
+    ASSERT_TRUE(steps_are_counted());
+    ASSERT_TRUE(small.ran && large.ran) << c.name;
+    EXPECT_FALSE(small.finding) << c.name << ": " << small.finding.value_or("");
+    EXPECT_FALSE(large.finding) << c.name << ": " << large.finding.value_or("");
+    // Four times the tokens: well under sixteen times the steps.
+    const double tokens = static_cast<double>(large.tokens) / static_cast<double>(small.tokens);
+    const double steps = static_cast<double>(large.steps) / static_cast<double>(small.steps);
+    EXPECT_LT(steps, tokens * 2) << c.name << ": " << small.steps << " steps for " << small.tokens << " tokens, "
+                                 << large.steps << " for " << large.tokens;
+  }
+}
+
+TEST(StepCount, JudgesWorkBeyondTheLinearBudget) {
+  EXPECT_TRUE(within_linear_budget(linear_budget(1000), 1000));
+  EXPECT_FALSE(within_linear_budget(linear_budget(1000) + 1, 1000));
+  // The budget grows with the input, so a large linear input still passes.
+  EXPECT_GT(linear_budget(10000), 9 * linear_budget(1000));
+}
+
+TEST(ReprintCheck, CatchesAChangedOrMissingTree) {
+  const std::string item = "Ident fn 0..2\nIdent f 3..4\nGroup ( 4..6\nGroup { 7..9\n";
+  const std::string doc = "Punct # Alone call_site\nGroup [ call_site\n  Ident doc call_site\n";
+  EXPECT_FALSE(compare_reprint(item, doc + doc + item));
+  EXPECT_FALSE(compare_reprint(item, doc + doc + doc + item));
+  // A token lost, a span moved, the attributes torn apart or missing.
+  EXPECT_TRUE(compare_reprint(item, doc + doc + "Ident fn 0..2\nGroup ( 4..6\nGroup { 7..9\n"));
+  EXPECT_TRUE(compare_reprint(item, doc + doc + "Ident fn 0..2\nIdent f 3..5\nGroup ( 4..6\nGroup { 7..9\n"));
+  EXPECT_TRUE(compare_reprint(item, doc + "Ident fn 0..2\n" + doc + "Ident f 3..4\nGroup ( 4..6\nGroup { 7..9\n"));
+  EXPECT_TRUE(compare_reprint(item, item));
+}
+
+// A failure reply, or a reply cut short, at each request in turn: the
+// check's own judgement (the host's text, or the malformed-message panic)
+// must hold at every one.
+TEST(WireSweep, EveryRequestRefusedOrCutShort) {
+  for (size_t k = 0; k < wire_case_count(); ++k) {
+    const size_t requests = requests_of_wire_case(k);
+    EXPECT_GE(requests, 2u) << "case " << k;
+    for (size_t r = 0; r < requests; ++r) {
+      for (EditKind kind : {EditKind::fail_text, EditKind::fail_silent, EditKind::truncate}) {
+        const uint8_t input[] = {1, static_cast<uint8_t>(k), 0, static_cast<uint8_t>(r), static_cast<uint8_t>(kind),
+                                 0, 0};
+        const Finding f = check_wire(input, sizeof input);
+        EXPECT_FALSE(f) << "case " << k << ", request " << r << ", edit " << int(kind) << ": " << f.value_or("");
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavrin::fuzz
