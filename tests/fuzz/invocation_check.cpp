@@ -64,8 +64,8 @@ Finding compare_reprint(const std::string& item_dump, const std::string& output_
            output_dump;
   }
   if (last_made - first_made + 1 != made) return "the doc attributes are not together:\n" + output_dump;
-  if (rest != item_dump) return "the function did not come back as it went in:\nin:\n" + item_dump + "out:\n" + rest;
-  return std::nullopt;
+  if (rest == item_dump) return std::nullopt;
+  return "the function did not come back as it went in:\nin:\n" + item_dump + "out:\n" + rest;
 }
 
 namespace {
@@ -76,8 +76,17 @@ bool is_compile_error(const std::string& printed) {
   return printed.starts_with(head) && printed.ends_with(tail) && printed.size() > head.size() + tail.size();
 }
 
-size_t count_trees(std::string_view text) {
-  return testing::lex(text, 0, kWithMarkers).size();
+// An empty invisible group comes only from a `$v:vis` that matched
+// nothing, and rustc's parser takes one only where a visibility may stand;
+// elsewhere the item is none that rustc would hand over, and what the
+// reprint makes of it is not judged.
+bool has_empty_invisible_group(const std::vector<testing::LexedTree>& trees) {
+  for (size_t i = 0; i < trees.size(); ++i) {
+    if (trees[i].kind == testing::TreeKind::Group && trees[i].delimiter == Delimiter::None && trees[i].end == i + 1) {
+      return true;
+    }
+  }
+  return false;
 }
 
 InvocationRun run(const uint8_t* data, size_t size) {
@@ -92,7 +101,8 @@ InvocationRun run(const uint8_t* data, size_t size) {
     return out;
   }
   out.ran = true;
-  out.tokens = count_trees(text.argument) + count_trees(text.item);
+  const std::vector<testing::LexedTree> item_trees = testing::lex(text.item, 0, kWithMarkers);
+  out.tokens = testing::lex(text.argument, 0, kWithMarkers).size() + item_trees.size();
   const std::string item_dump = host.dump(item);
 
   reset_steps();
@@ -115,7 +125,7 @@ InvocationRun run(const uint8_t* data, size_t size) {
     out.finding = "the invocation gave no output stream";
   } else if (host.live_streams() != 1) {
     out.finding = std::to_string(host.live_streams()) + " streams alive after the invocation, want the output alone";
-  } else if (!is_compile_error(host.to_string(*result.stream))) {
+  } else if (!is_compile_error(host.to_string(*result.stream)) && !has_empty_invisible_group(item_trees)) {
     out.finding = compare_reprint(item_dump, host.dump(*result.stream));
   }
   return out;

@@ -6,8 +6,13 @@
 - it needs no C++ runtime of the system (linked in statically);
 - the metadata lives in a `.rustc` section that is not loaded;
 - loading it runs no constructor of ours (only the C runtime's and the
-  statically linked C++ runtime's).
+  statically linked C++ runtime's, and in a sanitizer build the
+  sanitizer's own).
+
+  check_library.py [--sanitizer LIST] LIBRARY
+LIST is what the build gave -fsanitize (e.g. address,undefined).
 """
+import argparse
 import re
 import subprocess
 import sys
@@ -17,7 +22,17 @@ def run(*args):
     return subprocess.run(args, check=True, capture_output=True, text=True).stdout
 
 
-def main(library):
+# The module constructors that a sanitizer adds to every instrumented
+# object: g++ gives them priority 99 (priorities up to 100 belong to the
+# implementation, so no source of ours can have one), clang names them.
+SANITIZER_CONSTRUCTORS = re.compile(r"_sub_I_00099_\d+|(asan|tsan|msan|ubsan)\.module_ctor")
+
+
+def is_sanitizer_constructor(name, sanitizer):
+    return bool(sanitizer) and SANITIZER_CONSTRUCTORS.fullmatch(name) is not None
+
+
+def main(library, sanitizer):
     failures = []
     checks_failed = 0
     checks = 0
@@ -70,6 +85,8 @@ def main(library):
             names.setdefault(int(parts[0], 16), parts[2])
     for address in addresses:
         name = names.get(address, hex(address))
+        if is_sanitizer_constructor(name, sanitizer):
+            continue
         # Our sources are .cpp files; the C++ runtime's are .cc.
         if re.match(r"_GLOBAL__sub_I_.*\.cpp$", name) or not (
             name in ("frame_dummy",) or name.startswith("_GLOBAL__sub_I_")
@@ -84,4 +101,8 @@ def main(library):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1]))
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--sanitizer", default="")
+    parser.add_argument("library")
+    args = parser.parse_args()
+    sys.exit(main(args.library, args.sanitizer))

@@ -58,7 +58,11 @@ class SharedObject : public ::testing::TestWithParam<LibraryCase> {
 
   void SetUp() override {
     ASSERT_NE(wire::profile_for(GetParam().generation), nullptr);
-    handle_ = dlopen(GetParam().path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Kept loaded after dlclose, as rustc keeps every procedural-macro
+    // library for the life of the process: the C++ runtime linked into the
+    // object keeps its allocations (its exception emergency pool) reachable
+    // from the object's own data, which an unloaded object no longer has.
+    handle_ = dlopen(GetParam().path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     ASSERT_NE(handle_, nullptr) << dlerror();
     decls_ = static_cast<const Decls*>(dlsym(handle_, TAVRIN_DECLS_SYMBOL));
     ASSERT_NE(decls_, nullptr) << dlerror();
