@@ -25,3 +25,20 @@ python3 tests/compilers/rustc_selection.py --work build/rustc-selection --defaul
 # package's own contents, and the README's commands for rustc without cargo.
 # One target folder is shared by the checks that need no fresh one.
 python3 tests/cargo/run_cargo_tests.py --work build/cargo-tests
+
+# Sanitizers: ASan and UBSan over the unit suite and the shared object;
+# UBSan with the standard library's assertions over the library inside the
+# real rustc (ASan cannot run inside rustc); TSan over invocations on
+# several threads at once.
+for preset in asan ubsan-rustc tsan; do
+  cmake --workflow --preset "$preset"
+done
+
+# Fuzzing: each libFuzzer target for 30 s on two workers (a finding fails
+# the run); the regression corpus itself replays in the unit tests.
+cmake --workflow --preset fuzz
+tests/fuzz/run_fuzz.sh --seconds 30 --workers 2
+
+# rustc's parallel front end against the serial one, where a nightly is
+# installed.
+python3 tests/rustc/parallel_front_end.py --build build-parallel
