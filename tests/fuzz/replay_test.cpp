@@ -88,8 +88,8 @@ TEST(StepCount, GrowsLinearlyWithTheSignature) {
   for (const GrowthCase& c : cases) {
     const InvocationRun small = run_text(c.item(10));
     const InvocationRun large = run_text(c.item(40));
-    ASSERT_TRUE(steps_are_counted());
     ASSERT_TRUE(small.ran && large.ran) << c.name;
+    ASSERT_GT(small.steps, 0u) << c.name;
     EXPECT_FALSE(small.finding) << c.name << ": " << small.finding.value_or("");
     EXPECT_FALSE(large.finding) << c.name << ": " << large.finding.value_or("");
     // Four times the tokens: well under sixteen times the steps.
@@ -119,15 +119,15 @@ TEST(ReprintCheck, CatchesAChangedOrMissingTree) {
   EXPECT_TRUE(compare_reprint(item, item));
 }
 
-// A failure reply, or a reply cut short, at each request in turn: the
-// check's own judgement (the host's text, or the malformed-message panic)
-// must hold at every one.
-TEST(WireSweep, EveryRequestRefusedOrCutShort) {
+// A failure reply, a reply cut short or one with bytes left over, at each
+// request in turn: the check's own judgement (the host's text, or the
+// malformed-message panic) must hold at every one.
+TEST(WireSweep, EveryRequestRefusedCutShortOrOverlong) {
   for (size_t k = 0; k < wire_case_count(); ++k) {
     const size_t requests = requests_of_wire_case(k);
     EXPECT_GE(requests, 2u) << "case " << k;
     for (size_t r = 0; r < requests; ++r) {
-      for (EditKind kind : {EditKind::fail_text, EditKind::fail_silent, EditKind::truncate}) {
+      for (EditKind kind : {EditKind::fail_text, EditKind::fail_silent, EditKind::truncate, EditKind::trail}) {
         const uint8_t input[] = {1, static_cast<uint8_t>(k), 0, static_cast<uint8_t>(r), static_cast<uint8_t>(kind),
                                  0, 0};
         const Finding f = check_wire(input, sizeof input);

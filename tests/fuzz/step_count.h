@@ -1,5 +1,5 @@
-// The work one invocation does, counted in steps rather than seconds, and
-// the judgement of that count against the size of the input.
+// The work one invocation does, counted in parse steps rather than seconds,
+// and the judgement of that count against the size of the input.
 #pragma once
 
 #include <cstddef>
@@ -7,11 +7,8 @@
 
 namespace tavrin::fuzz {
 
-// Whether this build counts steps at all (the counting build of the
-// library's core); without it steps() stays 0.
-bool steps_are_counted();
-
-// The steps taken on this thread since the last reset.
+// The parse's steps on this thread since the last reset (one per token
+// tree the cursor examines).
 void reset_steps();
 uint64_t steps();
 

@@ -151,8 +151,10 @@ Finding judge_first_change(const Edit& edit, const testing::ResultRecord& result
       }
       break;
     case EditKind::truncate:
+    case EditKind::trail:
       if (!result.panicked || !text.starts_with(kMalformed)) {
-        return "a reply cut short was not refused as malformed: " +
+        return std::string(edit.kind == EditKind::trail ? "a reply with bytes left over" : "a reply cut short") +
+               " was not refused as malformed: " +
                (result.panicked ? "panic \"" + text + "\"" : std::string("success"));
       }
       break;

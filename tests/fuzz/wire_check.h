@@ -18,8 +18,9 @@ namespace tavrin::fuzz {
 //   replaced by raw bytes.
 // Every run must end in a well-formed result record with the thread's slot
 // idle. An invocation whose first changed reply is a failure must come back
-// with the failure's text; one whose first changed reply was cut short must
-// come back as a "malformed message from the host" panic.
+// with the failure's text; one whose first changed reply was cut short or
+// has bytes left over must come back as a "malformed message from the host"
+// panic.
 Finding check_wire(const uint8_t* data, size_t size);
 
 // The items of the invocation game, and how many requests the invocation
