@@ -9,6 +9,11 @@
 # CMakeFiles/, for the check to fall back to in order (TAVRIN_WIRE_GENERATION_CANDIDATES).
 
 function(tavrin_add_smoke_check target)
+  # rustc cannot run with ASan's or TSan's runtime loaded into it: a library
+  # built with them is checked over the fake host instead.
+  if(TAVRIN_SANITIZE MATCHES "address|thread")
+    return()
+  endif()
   set(_candidate_dir "${CMAKE_BINARY_DIR}/CMakeFiles/tavrin_generation_candidates")
   foreach(_generation IN LISTS TAVRIN_WIRE_GENERATION_CANDIDATES)
     if(NOT _generation EQUAL TAVRIN_WIRE_GENERATION)

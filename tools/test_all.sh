@@ -40,5 +40,5 @@ cmake --workflow --preset fuzz
 tests/fuzz/run_fuzz.sh --seconds 30 --workers 2
 
 # rustc's parallel front end against the serial one, where a nightly is
-# installed.
-python3 tests/rustc/parallel_front_end.py --build build-parallel
+# installed, with the nightly's library built above.
+python3 tests/rustc/parallel_front_end.py --build build/rustc/nightly/library --work build/parallel-front-end

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """rustc's parallel front end against the library, where a nightly is installed.
 
-Usage: parallel_front_end.py --build DIR [--rustc RUSTC] [--functions N] [--threads N]
+Usage: parallel_front_end.py --build DIR --work DIR [--rustc RUSTC] [--functions N] [--threads N]
 
-Builds the library for the nightly rustc in DIR (it is tied to the rustc that loads it), generates a
+Builds the library for the nightly rustc in the --build folder (it is tied to the rustc that loads
+it; a folder already configured for that rustc is reused as it is), generates in --work a
 crate of N functions (default 20,000) under `corresponds`, one in a hundred of them malformed, and
 compiles it twice: serially (-Zthreads=1) and with the parallel front end (-Zthreads=8). Both the
 expansion (-Zunpretty=expanded, with its diagnostics) and a full check of the crate (its JSON
@@ -89,6 +90,7 @@ def first_difference(a, b):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True, type=Path)
+    parser.add_argument("--work", required=True, type=Path)
     parser.add_argument("--rustc")
     parser.add_argument("--functions", type=int, default=20000)
     parser.add_argument("--threads", type=int, default=8)
@@ -100,7 +102,7 @@ def main():
         return 0
     build = args.build.resolve()
     library = build_library(build, rustc)
-    work = build / "parallel_front_end"
+    work = args.work.resolve()
     work.mkdir(parents=True, exist_ok=True)
     crate = work / "lib.rs"
     generate_crate(crate, args.functions)
