@@ -21,30 +21,27 @@ cache=${2:-${TAVRIN_RUSTC_CACHE:-$HOME/.cache/tavrin/debian-rustc}}
 home="$cache/$version"
 
 # Downloads the packages and unpacks them into $home/root; $home/.complete
-# then holds the Debian version, and marks the unpacking as whole.
+# then holds the Debian version, and marks the unpacking as whole. Returns 1
+# with the reason on stderr. (Called as a condition, where `set -e` does not
+# hold: every step checks its own status.)
 unpack() {
   # The full Debian version of rustc-web for this release, newest first.
   package_version=$(apt-cache madison rustc-web 2>/dev/null | awk -v v="$version" '
     { gsub(/ /, "", $3); if (index($3, v ".") == 1) { print $3; exit } }')
   if [[ -z "$package_version" ]]; then
-    apt-get update >/dev/null
-    package_version=$(apt-cache madison rustc-web | awk -v v="$version" '
-      { gsub(/ /, "", $3); if (index($3, v ".") == 1) { print $3; exit } }')
-  fi
-  if [[ -z "$package_version" ]]; then
     echo "Debian has no rustc-web $version (apt-cache madison rustc-web lists the versions)" >&2
-    exit 1
+    return 1
   fi
   # The LLVM that the standard library package links against.
   llvm=$(apt-cache show "libstd-rust-web-$version=$package_version" |
     sed -n 's/^Depends:.*\b\(libllvm[0-9]\+\)\b.*/\1/p' | head -n1)
   if [[ -z "$llvm" ]]; then
     echo "cannot tell which libllvm libstd-rust-web-$version=$package_version needs" >&2
-    exit 1
+    return 1
   fi
 
   rm -rf "$home"
-  mkdir -p "$home/debs" "$home/root" "$home/bin"
+  mkdir -p "$home/debs" "$home/root" "$home/bin" || return 1
   # apt warns that it downloads as root outside its sandbox; that is expected here.
   if ! (cd "$home/debs" && apt-get download -q \
       "rustc-web=$package_version" \
@@ -53,17 +50,22 @@ unpack() {
       "rust-web-src=$package_version" \
       "$llvm" >"$home/download.log" 2>&1); then
     cat "$home/download.log" >&2
-    exit 1
+    return 1
   fi
   for deb in "$home"/debs/*.deb; do
-    dpkg -x "$deb" "$home/root"
+    dpkg -x "$deb" "$home/root" || return 1
   done
   rm -rf "$home/debs"
   echo "$package_version" >"$home/.complete"
 }
 
 if [[ ! -f "$home/.complete" ]]; then
-  unpack
+  # Package lists that are missing, or stale (a newer point release replaced
+  # the version they name), are refreshed once.
+  if ! unpack 2>/dev/null; then
+    apt-get update >/dev/null
+    unpack || exit 1
+  fi
 fi
 package_version=$(cat "$home/.complete")
 mkdir -p "$home/bin"
