@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -41,8 +42,18 @@ struct LibraryCase {
 };
 void PrintTo(const LibraryCase& c, std::ostream* os) { *os << c.name; }
 
+// The generation the build-time check kept for the build's library, as it
+// wrote it beside the library: for an untested rustc that may be an older one
+// than the library was first linked for. 0 when there is no such record.
+int built_generation() {
+  std::ifstream in(TAVRIN_LIBRARY_GENERATION_FILE);
+  int generation = 0;
+  in >> generation;
+  return generation;
+}
+
 std::vector<LibraryCase> library_cases() {
-  std::vector<LibraryCase> cases = {{"built", TAVRIN_LIBRARY_PATH, TAVRIN_LIBRARY_GENERATION}};
+  std::vector<LibraryCase> cases = {{"built", TAVRIN_LIBRARY_PATH, built_generation()}};
   for (const wire::Profile* p : wire::kProfiles) {
     const std::string g = std::to_string(p->generation);
     cases.push_back({"generation_" + g, TAVRIN_GENERATION_LIBRARY_DIR "/generation-" + g + "/libtavrin_macros.so",
