@@ -42,14 +42,15 @@ struct LibraryCase {
 };
 void PrintTo(const LibraryCase& c, std::ostream* os) { *os << c.name; }
 
-// The generation the build-time check kept for the build's library, as it
-// wrote it beside the library: for an untested rustc that may be an older one
-// than the library was first linked for. 0 when there is no such record.
+// The generation of the build's library: the one the build-time check kept,
+// as it wrote it beside the library (for an untested rustc that may be an
+// older one than the library was linked for), else, where the build checks
+// nothing (a sanitizer build), the one it was linked for.
 int built_generation() {
   std::ifstream in(TAVRIN_LIBRARY_GENERATION_FILE);
   int generation = 0;
   in >> generation;
-  return generation;
+  return generation != 0 ? generation : TAVRIN_LIBRARY_GENERATION;
 }
 
 std::vector<LibraryCase> library_cases() {
