@@ -8,7 +8,7 @@ import crate_gen
 
 
 def _expanded(rustc, source, extern):
-    command = [rustc, "--edition", "2021", "--crate-type", "lib", "--crate-name", "bindings",
+    command = [*rustc, "--edition", "2021", "--crate-type", "lib", "--crate-name", "bindings",
                "-Zunpretty=expanded", source, "--extern", f"tavrin_macros={extern}"]
     result = subprocess.run(command, capture_output=True, text=True, env=dict(os.environ, RUSTC_BOOTSTRAP="1"))
     if result.returncode != 0:

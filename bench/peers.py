@@ -48,7 +48,7 @@ def build_rust_macro(rustc, name, work):
     out_dir = os.path.join(work, "macros", name)
     os.makedirs(out_dir, exist_ok=True)
     out = os.path.join(out_dir, "libtavrin_macros.so")
-    _check([rustc, "--edition", "2021", "--crate-type", "proc-macro", "--crate-name", "tavrin_macros",
+    _check([*rustc, "--edition", "2021", "--crate-type", "proc-macro", "--crate-name", "tavrin_macros",
             "-C", "opt-level=3", "-o", out, os.path.join(BENCH_DIR, "peers", f"{name}.rs")],
            f"building the {name} peer")
     return out

@@ -18,6 +18,7 @@ import json
 import os
 import random
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -48,7 +49,7 @@ def parse_args():
     parser.add_argument("--hang-runs", type=int, default=5, help="runs of each hang file, with and without (5)")
     parser.add_argument("--hang-timeout", type=float, default=60.0, help="seconds before a hang run is killed (60)")
     parser.add_argument("--skip", default="", help="parts to leave out: crate,requests,hang (comma separated)")
-    parser.add_argument("--rustc", help="the rustc to run (default: the one the build was configured with)")
+    parser.add_argument("--rustc", help="the rustc command to run (default: the one the build was configured with)")
     parser.add_argument("--library", help="a built libtavrin_macros.so (default: build it in build/)")
     parser.add_argument("--work", default=os.path.join(SOURCE_DIR, "build", "bench_rustc"),
                         help="folder for crates, logs and results (build/bench_rustc)")
@@ -58,11 +59,14 @@ def parse_args():
 
 
 def configured_rustc(build_dir):
+    """The rustc command that the build folder's library was made for."""
     cache = os.path.join(build_dir, "CMakeCache.txt")
     if os.path.exists(cache):
-        match = re.search(r"^TAVRIN_RUSTC:FILEPATH=(.*)$", open(cache).read(), re.M)
-        if match:
-            return match.group(1)
+        text = open(cache).read()
+        for key in ("TAVRIN_RUSTC_COMMAND:STRING", "TAVRIN_RUSTC:FILEPATH"):
+            match = re.search(rf"^{re.escape(key)}=(.+)$", text, re.M)
+            if match:
+                return match.group(1)
     return None
 
 
@@ -102,7 +106,8 @@ def peer_command(rustc, peer, sources, libraries, output, extra=()):
 
 def timed_rounds(rustc, cases, libraries, runs, seed, taskset, work, extra=(), warm_up=True):
     """Runs every (case, peer) once per round, the peers in a fresh order each
-    round, after one untimed warm-up of each. Returns results[case][peer]."""
+    round, after one untimed warm-up round unless `warm_up` is false.
+    Returns results[case][peer]."""
     order_rng = random.Random(seed)
     results = {case: {peer.key: [] for peer in peers.PEERS} for case in cases}
     output = os.path.join(work, "out", "bindings.rmeta")
@@ -185,12 +190,13 @@ def main():
     skip = set(filter(None, args.skip.split(",")))
     build_dir = os.path.join(SOURCE_DIR, "build")
     library = os.path.abspath(args.library) if args.library else build_library(build_dir)
-    rustc = args.rustc or os.environ.get("RUSTC") or configured_rustc(build_dir) or \
-        shutil.which("rustc") or os.path.expanduser("~/.cargo/bin/rustc")
+    # A command, perhaps with arguments (`rustc +nightly`), as the build takes it.
+    rustc = shlex.split(args.rustc or configured_rustc(build_dir) or os.environ.get("RUSTC") or
+                        shutil.which("rustc") or os.path.expanduser("~/.cargo/bin/rustc"))
     cxx = os.environ.get("CXX") or shutil.which("g++") or "c++"
     work = os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
-    version = subprocess.run([rustc, "-V"], capture_output=True, text=True, check=True).stdout.strip()
+    version = subprocess.run([*rustc, "-V"], capture_output=True, text=True, check=True).stdout.strip()
     bodies = [int(b) for b in args.bodies.split(",") if b]
 
     libraries = {name: peers.build_rust_macro(rustc, name, work) for name in peers.RUST_MACROS}
@@ -199,7 +205,7 @@ def main():
     expansion_check.check_same_expansion(rustc, libraries, work)
 
     out = report.Report(os.path.join(work, "report.txt"))
-    out.line(f"tavrin_macros through {version}, {os.path.basename(rustc)} at {rustc}")
+    out.line(f"tavrin_macros through {version} ({shlex.join(rustc)})")
     crate_flags = [] if args.analysis else ["-Z", "no-analysis"]
     out.line(f"library {args.library or 'build/libtavrin_macros.so'} (run from a copy); "
              "Rust peers built with -C opt-level=3")

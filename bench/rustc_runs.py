@@ -22,7 +22,7 @@ class RunResult:
 
 
 def rustc_command(rustc, source, output, extern=None, extra=()):
-    command = [rustc, "--edition", "2021", "--crate-type", "lib", "--crate-name", "bindings",
+    command = [*rustc, "--edition", "2021", "--crate-type", "lib", "--crate-name", "bindings",
                "--emit=metadata", "-Z", "time-passes", "-o", output, source, *extra]
     if extern is not None:
         command += ["--extern", f"tavrin_macros={extern}"]
