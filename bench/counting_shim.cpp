@@ -8,8 +8,8 @@
 // entry, and passes every request through a counter on its way to the host.
 // Each invocation is timed on the thread's CPU clock (what the preemption of
 // a busy machine does not inflate) and on the monotonic clock, and so is
-// each request's round trip. At exit it writes the counts and the summed
-// times as JSON to $TAVRIN_BENCH_REQUESTS_OUT.
+// each request's round trip, in all and per method. At exit it writes the
+// counts and the summed times as JSON to $TAVRIN_BENCH_REQUESTS_OUT.
 //
 // Built by the benchmark script with:
 //   -DTARGET_PATH="..."     the target shared object
@@ -85,6 +85,7 @@ struct Invocation {
   uint64_t requests;
   uint64_t host_ns;
   uint64_t by_tag[kTags];
+  uint64_t host_ns_by_tag[kTags];
 };
 
 uint64_t now_ns(clockid_t clock) {
@@ -98,6 +99,7 @@ struct Totals {
   uint64_t invocations = 0;
   uint64_t per_invocation[kMaxCounted + 1] = {};
   uint64_t by_tag[kTags] = {};
+  uint64_t host_ns_by_tag[kTags] = {};
   uint64_t run_cpu_ns = 0;
   uint64_t run_wall_ns = 0;
   uint64_t host_wall_ns = 0;
@@ -124,16 +126,19 @@ void open_target() {
 Buffer counting_dispatch(void* env, Buffer request) {
   auto* invocation = static_cast<Invocation*>(env);
   invocation->requests += 1;
-  if (request.len > 0) invocation->by_tag[request.data[0]] += 1;
+  const uint8_t tag = request.len > 0 ? request.data[0] : 0;
+  invocation->by_tag[tag] += 1;
   const uint64_t start = now_ns(CLOCK_MONOTONIC);
   const Buffer reply = invocation->host_dispatch(invocation->host_env, request);
-  invocation->host_ns += now_ns(CLOCK_MONOTONIC) - start;
+  const uint64_t elapsed = now_ns(CLOCK_MONOTONIC) - start;
+  invocation->host_ns += elapsed;
+  invocation->host_ns_by_tag[tag] += elapsed;
   return reply;
 }
 
 Buffer counting_run(BridgeConfig config) {
   pthread_once(&target_once, open_target);
-  Invocation invocation{config.dispatch, config.env, 0, 0, {}};
+  Invocation invocation{config.dispatch, config.env, 0, 0, {}, {}};
   config.dispatch = &counting_dispatch;
   config.env = &invocation;
   const uint64_t cpu_start = now_ns(CLOCK_THREAD_CPUTIME_ID);
@@ -145,7 +150,10 @@ Buffer counting_run(BridgeConfig config) {
   pthread_mutex_lock(&totals.lock);
   totals.invocations += 1;
   totals.per_invocation[invocation.requests < kMaxCounted ? invocation.requests : kMaxCounted] += 1;
-  for (size_t tag = 0; tag < kTags; ++tag) totals.by_tag[tag] += invocation.by_tag[tag];
+  for (size_t tag = 0; tag < kTags; ++tag) {
+    totals.by_tag[tag] += invocation.by_tag[tag];
+    totals.host_ns_by_tag[tag] += invocation.host_ns_by_tag[tag];
+  }
   totals.run_cpu_ns += cpu;
   totals.run_wall_ns += wall;
   totals.host_wall_ns += invocation.host_ns;
@@ -170,6 +178,13 @@ __attribute__((destructor)) void write_counts() {
   for (size_t tag = 0; tag < kTags; ++tag) {
     if (totals.by_tag[tag] == 0) continue;
     std::fprintf(out, "%s\"%zu\": %llu", sep, tag, static_cast<unsigned long long>(totals.by_tag[tag]));
+    sep = ", ";
+  }
+  std::fprintf(out, "}, \"host_ns_by_tag\": {");
+  sep = "";
+  for (size_t tag = 0; tag < kTags; ++tag) {
+    if (totals.by_tag[tag] == 0) continue;
+    std::fprintf(out, "%s\"%zu\": %llu", sep, tag, static_cast<unsigned long long>(totals.host_ns_by_tag[tag]));
     sep = ", ";
   }
   std::fprintf(out, "}, \"run_cpu_ns\": %llu, \"run_wall_ns\": %llu, \"host_wall_ns\": %llu}\n",

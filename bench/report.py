@@ -85,6 +85,13 @@ class Report:
                 text = ", ".join(f"{method_names.get(int(tag), 'tag ' + tag)} {n / record['invocations']:.2f}"
                                  for tag, n in per_method)
                 self.line(f"  requests of {peers.PEER_BY_KEY[key].title}: {text}")
+                if "host_ns_by_tag" in record:
+                    # Round trips per method, medians over the counted compiles.
+                    each = ", ".join(
+                        f"{method_names.get(int(tag), 'tag ' + tag)} "
+                        f"{stats.median([r['host_ns_by_tag'][tag] / r['by_tag'][tag] for r in counts[key]]) / 1000:.2f} us"
+                        for tag, _ in per_method)
+                    self.line(f"    one round trip: {each}")
         if counts:
             runs = len(next(iter(counts.values())))
             self.line(f"  per invocation inside the macro's run entry, medians of {runs} counted compiles:")
