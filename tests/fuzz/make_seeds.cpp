@@ -112,6 +112,8 @@ std::vector<std::string> wire_games() {
   for (size_t k = 0; k < tavrin::fuzz::wire_case_count(); ++k) {
     const char c = static_cast<char>(k);
     out.push_back(std::string{1, c, 0});
+    // The generation before the newest.
+    out.push_back(std::string{3, c, 0});
     for (uint8_t r = 0; r < 6; ++r) {
       for (size_t kind = 1; kind < tavrin::fuzz::kEditKinds; ++kind) {
         out.push_back(std::string{1, c, 0, static_cast<char>(r), static_cast<char>(kind), 3, 0});

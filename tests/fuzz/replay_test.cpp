@@ -123,18 +123,25 @@ TEST(ReprintCheck, CatchesAChangedOrMissingTree) {
 // request in turn: the check's own judgement (the host's text, or the
 // malformed-message panic) must hold at every one.
 TEST(WireSweep, EveryRequestRefusedCutShortOrOverlong) {
-  for (size_t k = 0; k < wire_case_count(); ++k) {
-    const size_t requests = requests_of_wire_case(k);
-    EXPECT_GE(requests, 2u) << "case " << k;
-    for (size_t r = 0; r < requests; ++r) {
-      for (EditKind kind : {EditKind::fail_text, EditKind::fail_silent, EditKind::truncate, EditKind::trail}) {
-        const uint8_t input[] = {1, static_cast<uint8_t>(k), 0, static_cast<uint8_t>(r), static_cast<uint8_t>(kind),
-                                 0, 0};
-        const Finding f = check_wire(input, sizeof input);
-        EXPECT_FALSE(f) << "case " << k << ", request " << r << ", edit " << int(kind) << ": " << f.value_or("");
+  // The first byte 1 plays the invocation game in the newest generation, 3
+  // in the one before.
+  for (uint8_t game : {uint8_t{1}, uint8_t{3}}) {
+    const wire::Profile& profile = wire_game_profile(game);
+    for (size_t k = 0; k < wire_case_count(); ++k) {
+      const size_t requests = requests_of_wire_case(k, profile);
+      EXPECT_GE(requests, 2u) << "case " << k;
+      for (size_t r = 0; r < requests; ++r) {
+        for (EditKind kind : {EditKind::fail_text, EditKind::fail_silent, EditKind::truncate, EditKind::trail}) {
+          const uint8_t input[] = {game, static_cast<uint8_t>(k), 0, static_cast<uint8_t>(r),
+                                   static_cast<uint8_t>(kind), 0, 0};
+          const Finding f = check_wire(input, sizeof input);
+          EXPECT_FALSE(f) << "generation " << profile.generation << ", case " << k << ", request " << r
+                          << ", edit " << int(kind) << ": " << f.value_or("");
+        }
       }
     }
   }
+  EXPECT_NE(wire_game_profile(1).generation, wire_game_profile(3).generation);
 }
 
 }  // namespace

@@ -118,10 +118,10 @@ Finding read_result(Buffer returned, testing::ResultRecord& result) {
   return std::nullopt;
 }
 
-Finding check_one_request(std::span<const uint8_t> data) {
+Finding check_one_request(const wire::Profile& profile, std::span<const uint8_t> data) {
   if (data.empty()) return std::nullopt;
   t_operation = data[0];
-  FakeHost host;
+  FakeHost host(profile);
   const StreamHandle args = host.add_stream("a (b) c");
   const StreamHandle item = host.add_stream("fn f() {}");
   BridgeConfig config = host.config(args, item);
@@ -129,7 +129,7 @@ Finding check_one_request(std::span<const uint8_t> data) {
   config.dispatch = &raw_reply;
   config.env = &reply;
   testing::ResultRecord result;
-  return read_result(run_attr_invocation(config, &one_request), result);
+  return read_result(run_attr_invocation(config, &one_request, profile), result);
 }
 
 // An edit at a request the library makes during unwinding may not be the
@@ -163,12 +163,12 @@ Finding judge_first_change(const Edit& edit, const testing::ResultRecord& result
   return std::nullopt;
 }
 
-Finding check_invocation_with_edits(std::span<const uint8_t> data) {
+Finding check_invocation_with_edits(const wire::Profile& profile, std::span<const uint8_t> data) {
   if (data.size() < 2) return std::nullopt;
   const WireCase& c = kCases[data[0] % std::size(kCases)];
   const uint8_t record = data[1];
   data = data.subspan(2);
-  FakeHost host;
+  FakeHost host(profile);
   const testing::LexOptions markers{.invisible_markers = true};
   const StreamHandle args = host.add_stream(c.argument, markers);
   const StreamHandle item = host.add_stream(c.item, markers);
@@ -184,7 +184,7 @@ Finding check_invocation_with_edits(std::span<const uint8_t> data) {
   config.dispatch = &edited_reply;
   config.env = &hostile;
   testing::ResultRecord result;
-  if (Finding f = read_result(run_attr_invocation(config, &corresponds), result)) return f;
+  if (Finding f = read_result(run_attr_invocation(config, &corresponds, profile), result)) return f;
   if (hostile.first_change && !(record & 0x80)) return judge_first_change(*hostile.first_change, result);
   return std::nullopt;
 }
@@ -193,20 +193,25 @@ Finding check_invocation_with_edits(std::span<const uint8_t> data) {
 
 size_t wire_case_count() { return std::size(kCases); }
 
-size_t requests_of_wire_case(size_t k) {
-  FakeHost host;
+const wire::Profile& wire_game_profile(uint8_t first_byte) {
+  return *wire::kProfiles[(first_byte >> 1) % std::size(wire::kProfiles)];
+}
+
+size_t requests_of_wire_case(size_t k, const wire::Profile& profile) {
+  FakeHost host(profile);
   const testing::LexOptions markers{.invisible_markers = true};
   const StreamHandle args = host.add_stream(kCases[k].argument, markers);
   const StreamHandle item = host.add_stream(kCases[k].item, markers);
   host.clear_requests();
-  testing::take_result(run_attr_invocation(host.config(args, item), &corresponds));
+  testing::take_result(run_attr_invocation(host.config(args, item), &corresponds, profile));
   return host.requests().size();
 }
 
 Finding check_wire(const uint8_t* data, size_t size) {
   if (size == 0) return std::nullopt;
   const std::span<const uint8_t> rest(data + 1, size - 1);
-  return data[0] % 2 == 0 ? check_one_request(rest) : check_invocation_with_edits(rest);
+  const wire::Profile& profile = wire_game_profile(data[0]);
+  return data[0] % 2 == 0 ? check_one_request(profile, rest) : check_invocation_with_edits(profile, rest);
 }
 
 }  // namespace tavrin::fuzz

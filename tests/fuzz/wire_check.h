@@ -5,11 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "bridge/wire_profile.h"
 #include "finding.h"
 
 namespace tavrin::fuzz {
 
-// The input's first byte picks the game:
+// The input's first byte picks the wire generation that the fake host and
+// the library speak (bit 1: the newest, or the one before) and the game:
 // - even: one request of the library (the second byte picks which) answered
 //   with the rest of the input as the raw reply;
 // - odd: a whole invocation (the second byte picks the item from a small
@@ -26,6 +28,9 @@ Finding check_wire(const uint8_t* data, size_t size);
 // The items of the invocation game, and how many requests the invocation
 // of item `k` makes when no reply is changed.
 size_t wire_case_count();
-size_t requests_of_wire_case(size_t k);
+size_t requests_of_wire_case(size_t k, const wire::Profile& profile);
+
+// The generation of the games whose first byte is `first_byte`.
+const wire::Profile& wire_game_profile(uint8_t first_byte);
 
 }  // namespace tavrin::fuzz
