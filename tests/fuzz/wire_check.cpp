@@ -12,6 +12,7 @@
 #include "bridge/run_entry.h"
 #include "host/fake_host.h"
 #include "host/host_buffer.h"
+#include "host/test_generation.h"
 #include "lib/corresponds.h"
 #include "wire_edits.h"
 
@@ -118,10 +119,10 @@ Finding read_result(Buffer returned, testing::ResultRecord& result) {
   return std::nullopt;
 }
 
-Finding check_one_request(const wire::Profile& profile, std::span<const uint8_t> data) {
+Finding check_one_request(std::span<const uint8_t> data) {
   if (data.empty()) return std::nullopt;
   t_operation = data[0];
-  FakeHost host(profile);
+  FakeHost host;
   const StreamHandle args = host.add_stream("a (b) c");
   const StreamHandle item = host.add_stream("fn f() {}");
   BridgeConfig config = host.config(args, item);
@@ -129,7 +130,7 @@ Finding check_one_request(const wire::Profile& profile, std::span<const uint8_t>
   config.dispatch = &raw_reply;
   config.env = &reply;
   testing::ResultRecord result;
-  return read_result(run_attr_invocation(config, &one_request, profile), result);
+  return read_result(run_attr_invocation(config, &one_request), result);
 }
 
 // An edit at a request the library makes during unwinding may not be the
@@ -163,12 +164,12 @@ Finding judge_first_change(const Edit& edit, const testing::ResultRecord& result
   return std::nullopt;
 }
 
-Finding check_invocation_with_edits(const wire::Profile& profile, std::span<const uint8_t> data) {
+Finding check_invocation_with_edits(std::span<const uint8_t> data) {
   if (data.size() < 2) return std::nullopt;
   const WireCase& c = kCases[data[0] % std::size(kCases)];
   const uint8_t record = data[1];
   data = data.subspan(2);
-  FakeHost host(profile);
+  FakeHost host;
   const testing::LexOptions markers{.invisible_markers = true};
   const StreamHandle args = host.add_stream(c.argument, markers);
   const StreamHandle item = host.add_stream(c.item, markers);
@@ -184,7 +185,7 @@ Finding check_invocation_with_edits(const wire::Profile& profile, std::span<cons
   config.dispatch = &edited_reply;
   config.env = &hostile;
   testing::ResultRecord result;
-  if (Finding f = read_result(run_attr_invocation(config, &corresponds, profile), result)) return f;
+  if (Finding f = read_result(run_attr_invocation(config, &corresponds), result)) return f;
   if (hostile.first_change && !(record & 0x80)) return judge_first_change(*hostile.first_change, result);
   return std::nullopt;
 }
@@ -198,20 +199,22 @@ const wire::Profile& wire_game_profile(uint8_t first_byte) {
 }
 
 size_t requests_of_wire_case(size_t k, const wire::Profile& profile) {
-  FakeHost host(profile);
+  const testing::ScopedGeneration generation(profile);
+  FakeHost host;
   const testing::LexOptions markers{.invisible_markers = true};
   const StreamHandle args = host.add_stream(kCases[k].argument, markers);
   const StreamHandle item = host.add_stream(kCases[k].item, markers);
   host.clear_requests();
-  testing::take_result(run_attr_invocation(host.config(args, item), &corresponds, profile));
+  testing::take_result(run_attr_invocation(host.config(args, item), &corresponds));
   return host.requests().size();
 }
 
 Finding check_wire(const uint8_t* data, size_t size) {
   if (size == 0) return std::nullopt;
   const std::span<const uint8_t> rest(data + 1, size - 1);
-  const wire::Profile& profile = wire_game_profile(data[0]);
-  return data[0] % 2 == 0 ? check_one_request(profile, rest) : check_invocation_with_edits(profile, rest);
+  // The client and the fake host both speak the test program's generation.
+  const testing::ScopedGeneration generation(wire_game_profile(data[0]));
+  return data[0] % 2 == 0 ? check_one_request(rest) : check_invocation_with_edits(rest);
 }
 
 }  // namespace tavrin::fuzz
