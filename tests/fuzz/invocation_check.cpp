@@ -65,6 +65,16 @@ Finding compare_reprint(const std::string& item_dump, const std::string& output_
   }
   if (last_made - first_made + 1 != made) return "the doc attributes are not together:\n" + output_dump;
   if (rest == item_dump) return std::nullopt;
+  // Empty invisible groups after the body are no part of the function: the
+  // frame passes over them, and the reprint may leave them out.
+  std::vector<std::string> item_blocks = top_level_blocks(item_dump);
+  while (!item_blocks.empty() && item_blocks.back().starts_with("Group none ") &&
+         item_blocks.back().find('\n') + 1 == item_blocks.back().size()) {
+    item_blocks.pop_back();
+  }
+  std::string function;
+  for (const std::string& b : item_blocks) function += b;
+  if (rest == function) return std::nullopt;
   return "the function did not come back as it went in:\nin:\n" + item_dump + "out:\n" + rest;
 }
 
@@ -74,19 +84,6 @@ bool is_compile_error(const std::string& printed) {
   constexpr std::string_view head = ":: core :: compile_error ! { \"";
   constexpr std::string_view tail = "\" }";
   return printed.starts_with(head) && printed.ends_with(tail) && printed.size() > head.size() + tail.size();
-}
-
-// An empty invisible group comes only from a `$v:vis` that matched
-// nothing, and rustc's parser takes one only where a visibility may stand;
-// elsewhere the item is none that rustc would hand over, and what the
-// reprint makes of it is not judged.
-bool has_empty_invisible_group(const std::vector<testing::LexedTree>& trees) {
-  for (size_t i = 0; i < trees.size(); ++i) {
-    if (trees[i].kind == testing::TreeKind::Group && trees[i].delimiter == Delimiter::None && trees[i].end == i + 1) {
-      return true;
-    }
-  }
-  return false;
 }
 
 InvocationRun run(const uint8_t* data, size_t size) {
@@ -101,8 +98,7 @@ InvocationRun run(const uint8_t* data, size_t size) {
     return out;
   }
   out.ran = true;
-  const std::vector<testing::LexedTree> item_trees = testing::lex(text.item, 0, kWithMarkers);
-  out.tokens = testing::lex(text.argument, 0, kWithMarkers).size() + item_trees.size();
+  out.tokens = testing::lex(text.argument, 0, kWithMarkers).size() + testing::lex(text.item, 0, kWithMarkers).size();
   const std::string item_dump = host.dump(item);
 
   reset_steps();
@@ -125,7 +121,7 @@ InvocationRun run(const uint8_t* data, size_t size) {
     out.finding = "the invocation gave no output stream";
   } else if (host.live_streams() != 1) {
     out.finding = std::to_string(host.live_streams()) + " streams alive after the invocation, want the output alone";
-  } else if (!is_compile_error(host.to_string(*result.stream)) && !has_empty_invisible_group(item_trees)) {
+  } else if (!is_compile_error(host.to_string(*result.stream))) {
     out.finding = compare_reprint(item_dump, host.dump(*result.stream));
   }
   return out;

@@ -27,9 +27,8 @@ struct InvocationRun {
 // - the output is either the function with its documentation attributes
 //   (the item's own trees, token for token and span for span, with four or
 //   six trees of the call site among its outer attributes) or the
-//   compile-error tokens (the reprint is not judged for an item holding an
-//   empty invisible group, which rustc hands over only in place of a
-//   visibility).
+//   compile-error tokens. Empty invisible groups after the body are no part
+//   of the function and may be left out.
 InvocationRun check_invocation(const uint8_t* data, size_t size);
 
 // The reprint check alone, on two dumps of the fake host: the output must be

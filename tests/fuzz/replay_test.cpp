@@ -117,6 +117,12 @@ TEST(ReprintCheck, CatchesAChangedOrMissingTree) {
   EXPECT_TRUE(compare_reprint(item, doc + doc + "Ident fn 0..2\nIdent f 3..5\nGroup ( 4..6\nGroup { 7..9\n"));
   EXPECT_TRUE(compare_reprint(item, doc + "Ident fn 0..2\n" + doc + "Ident f 3..4\nGroup ( 4..6\nGroup { 7..9\n"));
   EXPECT_TRUE(compare_reprint(item, item));
+  // Empty invisible groups after the body may be left out; no other tree.
+  const std::string empty_fragment = "Group none 10..12\n";
+  EXPECT_FALSE(compare_reprint(item + empty_fragment, doc + doc + item));
+  EXPECT_FALSE(compare_reprint(item + empty_fragment, doc + doc + item + empty_fragment));
+  EXPECT_TRUE(compare_reprint(item + "Group none 10..14\n  Ident x 11..12\n", doc + doc + item));
+  EXPECT_TRUE(compare_reprint("Ident fn 0..2\n" + empty_fragment + "Group { 13..15\n", doc + doc + "Ident fn 0..2\n"));
 }
 
 // A failure reply, a reply cut short or one with bytes left over, at each
