@@ -43,6 +43,34 @@ bool made_at_call_site(const std::string& block) {
   return first.ends_with(" call_site");
 }
 
+// The item's trees as the reprint may give them back: as they came; without
+// empty invisible groups after the body, which are no part of the function
+// (the frame passes over them); and, for an item wrapped whole in invisible
+// groups (an `$i:item` fragment), the contents of each wrapper in turn.
+std::vector<std::string> reprint_forms(std::string dump) {
+  std::vector<std::string> forms;
+  for (;;) {
+    forms.push_back(dump);
+    std::vector<std::string> blocks = top_level_blocks(dump);
+    while (!blocks.empty() && blocks.back().starts_with("Group none ") &&
+           blocks.back().find('\n') + 1 == blocks.back().size()) {
+      blocks.pop_back();
+    }
+    std::string function;
+    for (const std::string& b : blocks) function += b;
+    forms.push_back(function);
+    if (blocks.size() != 1 || !blocks[0].starts_with("Group none ")) return forms;
+    // The wrapper's contents, one level less indented.
+    std::string inner;
+    for (size_t at = blocks[0].find('\n') + 1; at < blocks[0].size();) {
+      const size_t end = blocks[0].find('\n', at) + 1;
+      inner.append(blocks[0], at + 2, end - at - 2);
+      at = end;
+    }
+    dump = std::move(inner);
+  }
+}
+
 }  // namespace
 
 Finding compare_reprint(const std::string& item_dump, const std::string& output_dump) {
@@ -64,17 +92,9 @@ Finding compare_reprint(const std::string& item_dump, const std::string& output_
            output_dump;
   }
   if (last_made - first_made + 1 != made) return "the doc attributes are not together:\n" + output_dump;
-  if (rest == item_dump) return std::nullopt;
-  // Empty invisible groups after the body are no part of the function: the
-  // frame passes over them, and the reprint may leave them out.
-  std::vector<std::string> item_blocks = top_level_blocks(item_dump);
-  while (!item_blocks.empty() && item_blocks.back().starts_with("Group none ") &&
-         item_blocks.back().find('\n') + 1 == item_blocks.back().size()) {
-    item_blocks.pop_back();
+  for (const std::string& form : reprint_forms(item_dump)) {
+    if (rest == form) return std::nullopt;
   }
-  std::string function;
-  for (const std::string& b : item_blocks) function += b;
-  if (rest == function) return std::nullopt;
   return "the function did not come back as it went in:\nin:\n" + item_dump + "out:\n" + rest;
 }
 

@@ -28,7 +28,8 @@ struct InvocationRun {
 //   (the item's own trees, token for token and span for span, with four or
 //   six trees of the call site among its outer attributes) or the
 //   compile-error tokens. Empty invisible groups after the body are no part
-//   of the function and may be left out.
+//   of the function and may be left out, and an item wrapped whole in
+//   invisible groups may come back unwrapped.
 InvocationRun check_invocation(const uint8_t* data, size_t size);
 
 // The reprint check alone, on two dumps of the fake host: the output must be

@@ -123,6 +123,12 @@ TEST(ReprintCheck, CatchesAChangedOrMissingTree) {
   EXPECT_FALSE(compare_reprint(item + empty_fragment, doc + doc + item + empty_fragment));
   EXPECT_TRUE(compare_reprint(item + "Group none 10..14\n  Ident x 11..12\n", doc + doc + item));
   EXPECT_TRUE(compare_reprint("Ident fn 0..2\n" + empty_fragment + "Group { 13..15\n", doc + doc + "Ident fn 0..2\n"));
+  // An item wrapped whole in an invisible group may come back unwrapped,
+  // but whole.
+  const std::string wrapped = "Group none 0..20\n  Ident fn 0..2\n  Ident f 3..4\n  Group ( 4..6\n  Group { 7..9\n";
+  EXPECT_FALSE(compare_reprint(wrapped, doc + doc + item));
+  EXPECT_FALSE(compare_reprint(wrapped, doc + doc + wrapped));
+  EXPECT_TRUE(compare_reprint(wrapped, doc + doc + "Ident fn 0..2\nIdent f 3..4\nGroup ( 4..6\n"));
 }
 
 // A failure reply, a reply cut short or one with bytes left over, at each
