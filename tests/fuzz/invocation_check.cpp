@@ -43,19 +43,27 @@ bool made_at_call_site(const std::string& block) {
   return first.ends_with(" call_site");
 }
 
+// An invisible group with nothing inside but invisible groups: no token.
+bool holds_only_invisible_groups(const std::string& block) {
+  for (size_t at = 0; at < block.size();) {
+    const size_t end = block.find('\n', at) + 1;
+    const size_t text = block.find_first_not_of(' ', at);
+    if (block.compare(text, 11, "Group none ") != 0) return false;
+    at = end;
+  }
+  return true;
+}
+
 // The item's trees as the reprint may give them back: as they came; without
-// empty invisible groups after the body, which are no part of the function
-// (the frame passes over them); and, for an item wrapped whole in invisible
+// invisible groups after the body that hold no token, which are no part of
+// the function (the frame passes over them); and, for an item wrapped whole in invisible
 // groups (an `$i:item` fragment), the contents of each wrapper in turn.
 std::vector<std::string> reprint_forms(std::string dump) {
   std::vector<std::string> forms;
   for (;;) {
     forms.push_back(dump);
     std::vector<std::string> blocks = top_level_blocks(dump);
-    while (!blocks.empty() && blocks.back().starts_with("Group none ") &&
-           blocks.back().find('\n') + 1 == blocks.back().size()) {
-      blocks.pop_back();
-    }
+    while (!blocks.empty() && holds_only_invisible_groups(blocks.back())) blocks.pop_back();
     std::string function;
     for (const std::string& b : blocks) function += b;
     forms.push_back(function);

@@ -122,6 +122,7 @@ TEST(ReprintCheck, CatchesAChangedOrMissingTree) {
   EXPECT_FALSE(compare_reprint(item + empty_fragment, doc + doc + item));
   EXPECT_FALSE(compare_reprint(item + empty_fragment, doc + doc + item + empty_fragment));
   EXPECT_TRUE(compare_reprint(item + "Group none 10..14\n  Ident x 11..12\n", doc + doc + item));
+  EXPECT_FALSE(compare_reprint(item + "Group none 10..14\n  Group none 11..13\n", doc + doc + item));
   EXPECT_TRUE(compare_reprint("Ident fn 0..2\n" + empty_fragment + "Group { 13..15\n", doc + doc + "Ident fn 0..2\n"));
   // An item wrapped whole in an invisible group may come back unwrapped,
   // but whole.

@@ -47,9 +47,14 @@ for target in "${targets[@]}"; do
   # lives long enough to run out of the fake host's handle numbers.
   [ "$workers" -gt 1 ] && options+=(-fork="$workers")
   echo "fuzz_$target: $seconds s on $workers worker(s), log in $log"
+  # The working corpus first (new inputs go there), then every seed folder
+  # that exists (git keeps no empty folder).
+  inputs=("$corpus")
+  for dir in "$seeds/$target" "tests/fuzz/seeds/$target" "tests/fuzz/regressions/$target"; do
+    [ -d "$dir" ] && inputs+=("$dir")
+  done
   status=0
-  "$build/tests/fuzz/fuzz_$target" "${options[@]}" "$corpus" "$seeds/$target" \
-    "tests/fuzz/seeds/$target" "tests/fuzz/regressions/$target" >"$log" 2>&1 || status=$?
+  "$build/tests/fuzz/fuzz_$target" "${options[@]}" "${inputs[@]}" >"$log" 2>&1 || status=$?
   # The last progress line: inputs run, coverage, speed.
   grep -E '^#[0-9]+' "$log" | tail -1 || true
   if [ "$status" -ne 0 ] || [ -n "$(ls -A "$findings")" ]; then
