@@ -82,7 +82,8 @@ TEST(StepCount, GrowsLinearlyWithTheSignature) {
       {"nested references", [](int n) { return repeated("fn f(x: ", "&", "u8) {}", n); }},
       {"function-pointer parameters",
        [](int n) { return repeated("fn f(g: fn(", "(a, b): (u8, u8), ", ")) {}", n); }},
-      {"nested binders", [](int n) { return "fn f(g: " + repeated("", "for<'a> fn(", "", n) + std::string(n, ')') + ") {}"; }},
+      {"nested binders",
+       [](int n) { return "fn f(g: " + repeated("", "for<'a> fn(", "", n) + std::string(n, ')') + ") {}"; }},
       {"attributes", [](int n) { return repeated("", "#[a(b, c)] ", "fn f() {}", n); }},
   };
   for (const GrowthCase& c : cases) {
@@ -92,7 +93,8 @@ TEST(StepCount, GrowsLinearlyWithTheSignature) {
     ASSERT_GT(small.steps, 0u) << c.name;
     EXPECT_FALSE(small.finding) << c.name << ": " << small.finding.value_or("");
     EXPECT_FALSE(large.finding) << c.name << ": " << large.finding.value_or("");
-    // Four times the tokens: well under sixteen times the steps.
+    // Four times the tokens: at most twice that growth in steps, far from
+    // the sixteen times of quadratic work.
     const double tokens = static_cast<double>(large.tokens) / static_cast<double>(small.tokens);
     const double steps = static_cast<double>(large.steps) / static_cast<double>(small.steps);
     EXPECT_LT(steps, tokens * 2) << c.name << ": " << small.steps << " steps for " << small.tokens << " tokens, "
