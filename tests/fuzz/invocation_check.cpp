@@ -20,90 +20,56 @@ using testing::LexOptions;
 
 constexpr LexOptions kWithMarkers{.invisible_markers = true};
 
-// A dump split into its top-level trees, each with its nested lines.
-std::vector<std::string> top_level_blocks(const std::string& dump) {
-  std::vector<std::string> blocks;
-  size_t at = 0;
-  while (at < dump.size()) {
-    size_t end = dump.find('\n', at);
-    end = end == std::string::npos ? dump.size() : end + 1;
-    if (dump[at] != ' ' || blocks.empty()) {
-      blocks.emplace_back();
-    }
-    blocks.back().append(dump, at, end - at);
-    at = end;
-  }
-  return blocks;
-}
-
-// A block whose top tree carries the call-site span: made by the library.
-bool made_at_call_site(const std::string& block) {
-  const size_t line_end = block.find('\n');
-  const std::string_view first = std::string_view(block).substr(0, line_end);
-  return first.ends_with(" call_site");
-}
-
-// An invisible group with nothing inside but invisible groups: no token.
-bool holds_only_invisible_groups(const std::string& block) {
-  for (size_t at = 0; at < block.size();) {
-    const size_t end = block.find('\n', at) + 1;
-    const size_t text = block.find_first_not_of(' ', at);
-    if (block.compare(text, 11, "Group none ") != 0) return false;
-    at = end;
-  }
-  return true;
-}
-
 // The item's trees as the reprint may give them back: as they came; without
 // invisible groups after the body that hold no token, which are no part of
-// the function (the frame passes over them); and, for an item wrapped whole in invisible
-// groups (an `$i:item` fragment), the contents of each wrapper in turn.
-std::vector<std::string> reprint_forms(std::string dump) {
-  std::vector<std::string> forms;
+// the function (the frame passes over them); and, for an item wrapped whole
+// in invisible groups (an `$i:item` fragment), the contents of each wrapper
+// in turn.
+std::vector<std::vector<TreeShape>> reprint_forms(std::vector<TreeShape> trees) {
+  std::vector<std::vector<TreeShape>> forms;
   for (;;) {
-    forms.push_back(dump);
-    std::vector<std::string> blocks = top_level_blocks(dump);
-    while (!blocks.empty() && holds_only_invisible_groups(blocks.back())) blocks.pop_back();
-    std::string function;
-    for (const std::string& b : blocks) function += b;
-    forms.push_back(function);
-    if (blocks.size() != 1 || !blocks[0].starts_with("Group none ")) return forms;
-    // The wrapper's contents, one level less indented.
-    std::string inner;
-    for (size_t at = blocks[0].find('\n') + 1; at < blocks[0].size();) {
-      const size_t end = blocks[0].find('\n', at) + 1;
-      inner.append(blocks[0], at + 2, end - at - 2);
-      at = end;
-    }
-    dump = std::move(inner);
+    forms.push_back(trees);
+    while (!trees.empty() && holds_no_token(trees.back())) trees.pop_back();
+    forms.push_back(trees);
+    if (trees.size() != 1 || !trees[0].invisible) return forms;
+    std::vector<TreeShape> inner = std::move(trees[0].inner);
+    trees = std::move(inner);
   }
+}
+
+std::string show(const std::vector<TreeShape>& trees, int depth = 0) {
+  std::string out;
+  for (const TreeShape& t : trees) {
+    out += std::string(static_cast<size_t>(depth) * 2, ' ') + t.line + '\n';
+    out += show(t.inner, depth + 1);
+  }
+  return out;
 }
 
 }  // namespace
 
-Finding compare_reprint(const std::string& item_dump, const std::string& output_dump) {
-  const std::vector<std::string> blocks = top_level_blocks(output_dump);
-  std::string rest;
+Finding compare_reprint(const std::vector<TreeShape>& item, const std::vector<TreeShape>& output) {
+  std::vector<TreeShape> rest;
   size_t made = 0;
-  size_t first_made = blocks.size(), last_made = 0;
-  for (size_t k = 0; k < blocks.size(); ++k) {
-    if (made_at_call_site(blocks[k])) {
+  size_t first_made = output.size(), last_made = 0;
+  for (size_t k = 0; k < output.size(); ++k) {
+    if (output[k].at_call_site) {
       ++made;
-      if (first_made == blocks.size()) first_made = k;
+      if (first_made == output.size()) first_made = k;
       last_made = k;
     } else {
-      rest += blocks[k];
+      rest.push_back(output[k]);
     }
   }
   if (made != 4 && made != 6) {
     return "the output has " + std::to_string(made) + " trees of the call site, not the doc attributes:\n" +
-           output_dump;
+           show(output);
   }
-  if (last_made - first_made + 1 != made) return "the doc attributes are not together:\n" + output_dump;
-  for (const std::string& form : reprint_forms(item_dump)) {
+  if (last_made - first_made + 1 != made) return "the doc attributes are not together:\n" + show(output);
+  for (const std::vector<TreeShape>& form : reprint_forms(item)) {
     if (rest == form) return std::nullopt;
   }
-  return "the function did not come back as it went in:\nin:\n" + item_dump + "out:\n" + rest;
+  return "the function did not come back as it went in:\nin:\n" + show(item) + "out:\n" + show(rest);
 }
 
 namespace {
@@ -127,7 +93,7 @@ InvocationRun run(const uint8_t* data, size_t size) {
   }
   out.ran = true;
   out.tokens = testing::lex(text.argument, 0, kWithMarkers).size() + testing::lex(text.item, 0, kWithMarkers).size();
-  const std::string item_dump = host.dump(item);
+  const std::vector<TreeShape> item_shapes = shapes_of(host, item);
 
   reset_steps();
   const Buffer returned = run_attr_invocation(host.config(args, item), &corresponds);
@@ -150,7 +116,7 @@ InvocationRun run(const uint8_t* data, size_t size) {
   } else if (host.live_streams() != 1) {
     out.finding = std::to_string(host.live_streams()) + " streams alive after the invocation, want the output alone";
   } else if (!is_compile_error(host.to_string(*result.stream))) {
-    out.finding = compare_reprint(item_dump, host.dump(*result.stream));
+    out.finding = compare_reprint(item_shapes, shapes_of(host, *result.stream));
   }
   return out;
 }

@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "finding.h"
+#include "tree_shape.h"
 
 namespace tavrin::fuzz {
 
@@ -32,10 +34,9 @@ struct InvocationRun {
 //   invisible groups may come back unwrapped.
 InvocationRun check_invocation(const uint8_t* data, size_t size);
 
-// The reprint check alone, on two dumps of the fake host: the output must be
-// the item's trees with the doc attributes' trees (at the call site) among
-// them.
-Finding compare_reprint(const std::string& item_dump, const std::string& output_dump);
+// The reprint check alone: the output must be the item's trees with the doc
+// attributes' trees (at the call site) among them.
+Finding compare_reprint(const std::vector<TreeShape>& item, const std::vector<TreeShape>& output);
 
 // The same, then the step count against the linear budget.
 InvocationRun check_invocation_steps(const uint8_t* data, size_t size);

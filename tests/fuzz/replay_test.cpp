@@ -109,29 +109,44 @@ TEST(StepCount, JudgesWorkBeyondTheLinearBudget) {
   EXPECT_GT(linear_budget(10000), 9 * linear_budget(1000));
 }
 
+TreeShape leaf(const std::string& line, bool at_call_site = false) { return TreeShape{line, at_call_site, false, {}}; }
+
+TreeShape invisible(const std::string& line, std::vector<TreeShape> inner) {
+  return TreeShape{line, false, true, std::move(inner)};
+}
+
+std::vector<TreeShape> operator+(std::vector<TreeShape> a, const std::vector<TreeShape>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 TEST(ReprintCheck, CatchesAChangedOrMissingTree) {
-  const std::string item = "Ident fn 0..2\nIdent f 3..4\nGroup ( 4..6\nGroup { 7..9\n";
-  const std::string doc = "Punct # Alone call_site\nGroup [ call_site\n  Ident doc call_site\n";
+  const std::vector<TreeShape> item = {leaf("Ident fn 0..2"), leaf("Ident f 3..4"), leaf("Group ( 4..6"),
+                                       leaf("Group { 7..9")};
+  const std::vector<TreeShape> doc = {leaf("Punct # Alone call_site", true),
+                                      TreeShape{"Group [ call_site", true, false, {leaf("Ident doc call_site", true)}}};
   EXPECT_FALSE(compare_reprint(item, doc + doc + item));
   EXPECT_FALSE(compare_reprint(item, doc + doc + doc + item));
   // A token lost, a span moved, the attributes torn apart or missing.
-  EXPECT_TRUE(compare_reprint(item, doc + doc + "Ident fn 0..2\nGroup ( 4..6\nGroup { 7..9\n"));
-  EXPECT_TRUE(compare_reprint(item, doc + doc + "Ident fn 0..2\nIdent f 3..5\nGroup ( 4..6\nGroup { 7..9\n"));
-  EXPECT_TRUE(compare_reprint(item, doc + "Ident fn 0..2\n" + doc + "Ident f 3..4\nGroup ( 4..6\nGroup { 7..9\n"));
+  EXPECT_TRUE(compare_reprint(item, doc + doc + std::vector{item[0], item[2], item[3]}));
+  EXPECT_TRUE(compare_reprint(item, doc + doc + std::vector{item[0], leaf("Ident f 3..5"), item[2], item[3]}));
+  EXPECT_TRUE(compare_reprint(item, doc + std::vector{item[0]} + doc + std::vector{item[1], item[2], item[3]}));
   EXPECT_TRUE(compare_reprint(item, item));
-  // Empty invisible groups after the body may be left out; no other tree.
-  const std::string empty_fragment = "Group none 10..12\n";
-  EXPECT_FALSE(compare_reprint(item + empty_fragment, doc + doc + item));
-  EXPECT_FALSE(compare_reprint(item + empty_fragment, doc + doc + item + empty_fragment));
-  EXPECT_TRUE(compare_reprint(item + "Group none 10..14\n  Ident x 11..12\n", doc + doc + item));
-  EXPECT_FALSE(compare_reprint(item + "Group none 10..14\n  Group none 11..13\n", doc + doc + item));
-  EXPECT_TRUE(compare_reprint("Ident fn 0..2\n" + empty_fragment + "Group { 13..15\n", doc + doc + "Ident fn 0..2\n"));
+  // Invisible groups without a token after the body may be left out; no
+  // other tree.
+  const TreeShape empty = invisible("Group none 10..12", {});
+  EXPECT_FALSE(compare_reprint(item + std::vector{empty}, doc + doc + item));
+  EXPECT_FALSE(compare_reprint(item + std::vector{empty}, doc + doc + item + std::vector{empty}));
+  EXPECT_FALSE(compare_reprint(item + std::vector{invisible("Group none 10..14", {empty})}, doc + doc + item));
+  EXPECT_TRUE(compare_reprint(item + std::vector{invisible("Group none 10..14", {leaf("Ident x 11..12")})},
+                              doc + doc + item));
+  EXPECT_TRUE(compare_reprint(std::vector{item[0], empty, item[3]}, doc + doc + std::vector{item[0], item[3]}));
   // An item wrapped whole in an invisible group may come back unwrapped,
   // but whole.
-  const std::string wrapped = "Group none 0..20\n  Ident fn 0..2\n  Ident f 3..4\n  Group ( 4..6\n  Group { 7..9\n";
+  const std::vector<TreeShape> wrapped = {invisible("Group none 0..20", item)};
   EXPECT_FALSE(compare_reprint(wrapped, doc + doc + item));
   EXPECT_FALSE(compare_reprint(wrapped, doc + doc + wrapped));
-  EXPECT_TRUE(compare_reprint(wrapped, doc + doc + "Ident fn 0..2\nIdent f 3..4\nGroup ( 4..6\n"));
+  EXPECT_TRUE(compare_reprint(wrapped, doc + doc + std::vector{item[0], item[1], item[2]}));
 }
 
 // A failure reply, a reply cut short or one with bytes left over, at each

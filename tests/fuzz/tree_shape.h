@@ -1,0 +1,28 @@
+// A token tree as the fuzz checks compare it: every field that the host
+// would see, spans as byte ranges, texts escaped, groups with their trees.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/fake_host.h"
+
+namespace tavrin::fuzz {
+
+struct TreeShape {
+  // One line: kind, text (line breaks and backslashes escaped), spacing or
+  // delimiter, and the span as `lo..hi` or `call_site`.
+  std::string line;
+  bool at_call_site = false;
+  bool invisible = false;  // a group with delimiter None
+  std::vector<TreeShape> inner;
+  friend bool operator==(const TreeShape&, const TreeShape&) = default;
+};
+
+// The shapes of a live stream's trees, without consuming it.
+std::vector<TreeShape> shapes_of(const testing::FakeHost& host, StreamHandle stream);
+
+// An invisible group with nothing inside but invisible groups: no token.
+bool holds_no_token(const TreeShape& shape);
+
+}  // namespace tavrin::fuzz
