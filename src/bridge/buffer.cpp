@@ -45,19 +45,12 @@ void buffer_release(Buffer& b) noexcept {
   old.drop(old);
 }
 
-void buffer_append(Buffer& b, std::span<const uint8_t> bytes) {
-  if (bytes.empty()) return;
-  if (b.capacity - b.len < bytes.size()) {
-    // The grow function takes the buffer by value; until it returns, `b`
-    // must not be used.
-    Buffer moved = b;
-    b = buffer_new();
-    b = moved.reserve(moved, bytes.size());
-  }
-  std::memcpy(b.data + b.len, bytes.data(), bytes.size());
-  b.len += bytes.size();
+void buffer_reserve(Buffer& b, size_t additional) {
+  // The grow function takes the buffer by value; until it returns, `b`
+  // must not be used.
+  Buffer moved = b;
+  b = buffer_new();
+  b = moved.reserve(moved, additional);
 }
-
-void buffer_push(Buffer& b, uint8_t byte) { buffer_append(b, std::span<const uint8_t>(&byte, 1)); }
 
 }  // namespace tavrin

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 namespace tavrin {
@@ -31,9 +32,24 @@ inline void buffer_clear(Buffer& b) noexcept { b.len = 0; }
 // Frees through the buffer's own release function and leaves an empty one.
 void buffer_release(Buffer& b) noexcept;
 
-// Appends bytes, growing through the buffer's own grow function.
-void buffer_append(Buffer& b, std::span<const uint8_t> bytes);
-void buffer_push(Buffer& b, uint8_t byte);
+// Makes room for `additional` more bytes through the buffer's own grow
+// function.
+void buffer_reserve(Buffer& b, size_t additional);
+
+// Appends bytes, growing through the buffer's own grow function. Inline: the
+// codec writes a request a few bytes at a time, and the buffer, kept for the
+// whole invocation, nearly always has the room.
+inline void buffer_append(Buffer& b, std::span<const uint8_t> bytes) {
+  if (bytes.empty()) return;
+  if (b.capacity - b.len < bytes.size()) buffer_reserve(b, bytes.size());
+  std::memcpy(b.data + b.len, bytes.data(), bytes.size());
+  b.len += bytes.size();
+}
+
+inline void buffer_push(Buffer& b, uint8_t byte) {
+  if (b.len == b.capacity) buffer_reserve(b, 1);
+  b.data[b.len++] = byte;
+}
 
 // Takes the buffer out, leaving an empty library buffer in its place.
 inline Buffer buffer_take(Buffer& b) noexcept {

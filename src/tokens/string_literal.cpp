@@ -32,6 +32,9 @@ void append_hex_escape(std::string& out, char32_t c) {
   out += '}';
 }
 
+// Printable ASCII other than the backslash and the quotation mark.
+bool needs_no_escape(uint8_t b) { return b >= 0x20 && b < 0x7F && b != '\\' && b != '"'; }
+
 }  // namespace
 
 std::string string_literal_body(std::string_view text) {
@@ -39,6 +42,15 @@ std::string string_literal_body(std::string_view text) {
   out.reserve(text.size());
   size_t i = 0;
   while (i < text.size()) {
+    // A run of printable ASCII that needs no escape is copied whole: the
+    // doc line is mostly such a run.
+    size_t run = i;
+    while (run < text.size() && needs_no_escape(static_cast<uint8_t>(text[run]))) ++run;
+    if (run > i) {
+      out.append(text.substr(i, run - i));
+      i = run;
+      continue;
+    }
     const size_t start = i;
     const char32_t c = decode(text, i);
     switch (c) {
