@@ -25,7 +25,14 @@ const OLDEST_COMPILERS: &[(&str, u32)] = &[("GNU", 12), ("Clang", 14)];
 // How much of the log a failure shows; the whole log stays in the build folder.
 const LOG_TAIL_BYTES: u64 = 6000;
 
-pub fn build_library(build: &Build) -> Result<PathBuf, Failure> {
+// What a build leaves: the shared object, and the rustc metadata that it
+// embeds (cmake/RustcMetadata.cmake writes it before the library is linked).
+pub struct Library {
+    pub shared_object: PathBuf,
+    pub metadata: PathBuf,
+}
+
+pub fn build_library(build: &Build) -> Result<Library, Failure> {
     start_afresh_for_other_compilers(build)?;
     let log_path = build.build_dir.join("tavrin-build.log");
     let log = File::create(&log_path).map_err(|e| io_failure("creating the log", &log_path, e))?;
@@ -55,12 +62,20 @@ pub fn build_library(build: &Build) -> Result<PathBuf, Failure> {
     ]);
     run_logged(compile, &log, "building", build, &log_path)?;
 
-    let library = build.build_dir.join("libtavrin_macros.so");
-    if !library.is_file() {
-        return Err(Failure::Other(format!(
-            "tavrin: CMake built the library target, but {} is not there",
-            library.display()
-        )));
+    let library = Library {
+        shared_object: build.build_dir.join("libtavrin_macros.so"),
+        metadata: build
+            .build_dir
+            .join("declaration_crate")
+            .join("metadata.bin"),
+    };
+    for path in [&library.shared_object, &library.metadata] {
+        if !path.is_file() {
+            return Err(Failure::Other(format!(
+                "tavrin: CMake built the library target, but {} is not there",
+                path.display()
+            )));
+        }
     }
     Ok(library)
 }

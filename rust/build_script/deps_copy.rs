@@ -6,8 +6,10 @@
 // build script's own search paths reach none of the rustdoc runs, so a
 // library left in OUT_DIR would not be found when the user's crate is
 // documented or its doctests run. rustc takes any `libtavrin_macros-*.so`
-// in a search path and skips the ones that another compiler wrote, so a copy
-// named after the rustc build lets stable and nightly share one target folder.
+// in a search path and skips the ones whose crate hash is not the one that
+// the dependent was compiled against, so each copy is named after what that
+// hash depends on, and libraries that rustc tells apart never overwrite
+// each other.
 use std::fs;
 use std::path::{Path, PathBuf};
 use std::process::Command;
@@ -19,9 +21,14 @@ use crate::failure::Failure;
 // `crate` or `all`, never in the `dependency` ones, so the deps folder does
 // not serve this crate itself. Naming a folder with nothing else in it keeps
 // every other crate of the deps folder out of the dependents' direct reach.
-pub fn install(library: &Path, out_dir: &Path, rustc: &str) -> Result<PathBuf, Failure> {
+pub fn install(
+    library: &Path,
+    metadata: &Path,
+    out_dir: &Path,
+    rustc: &str,
+) -> Result<PathBuf, Failure> {
     let deps = deps_dir(out_dir)?;
-    let name = format!("libtavrin_macros-{:016x}.so", build_hash(rustc)?);
+    let name = format!("libtavrin_macros-{:016x}.so", build_hash(rustc, metadata)?);
     replace_file(library, &deps, &name)?;
     // The same library twice in a dependent's search paths is no ambiguity:
     // rustc takes either of two candidates that carry the same crate hash.
@@ -65,10 +72,16 @@ fn deps_dir(out_dir: &Path) -> Result<PathBuf, Failure> {
     }
 }
 
-// The rustc build (`rustc -vV`: release, commit, host) and this package's
-// version name the copy: another compiler, or another version of this
-// package, writes a copy of its own.
-fn build_hash(rustc: &str) -> Result<u64, Failure> {
+// The rustc build (`rustc -vV`: release, commit, host), this package's
+// version and the library's rustc metadata name the copy. The metadata
+// carries the folder that the declaration crate was compiled in, and so
+// does its crate hash: every build folder of the package (one per set of
+// RUSTFLAGS, per workspace that builds it, per checkout) makes a library
+// that only its own dependents accept. Under one name for all of them, the
+// last build would overwrite the copy that an earlier build's dependents
+// need, and their rustdoc, which sees only the deps folder, would fail with
+// "can't find crate".
+fn build_hash(rustc: &str, metadata: &Path) -> Result<u64, Failure> {
     let output = Command::new(rustc)
         .arg("-vV")
         .output()
@@ -79,9 +92,16 @@ fn build_hash(rustc: &str) -> Result<u64, Failure> {
             String::from_utf8_lossy(&output.stderr)
         )));
     }
+    let metadata = fs::read(metadata).map_err(|e| {
+        Failure::Other(format!(
+            "tavrin: reading {} failed: {e}",
+            metadata.display()
+        ))
+    })?;
     let mut hash = Fnv1a::new();
     hash.write(&output.stdout);
     hash.write(env!("CARGO_PKG_VERSION").as_bytes());
+    hash.write(&metadata);
     Ok(hash.finish())
 }
 

@@ -48,7 +48,8 @@ fn run() -> Result<(), Failure> {
         jobs: &jobs,
     })?;
 
-    let own_folder = deps_copy::install(&library, &out_dir, &rustc)?;
+    let own_folder =
+        deps_copy::install(&library.shared_object, &library.metadata, &out_dir, &rustc)?;
     println!("cargo:rustc-link-search={}", own_folder.display());
     Ok(())
 }

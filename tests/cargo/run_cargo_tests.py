@@ -128,6 +128,17 @@ def library_copies(target):
     return sorted(n for n in os.listdir(deps) if re.fullmatch(r"libtavrin_macros-[0-9a-f]+\.so", n))
 
 
+def copy_compilers(target):
+    """The rustc that wrote each library copy in the deps folder, as `rustc -V` prints it."""
+    deps = os.path.join(target, "debug", "deps")
+    compilers = set()
+    for name in library_copies(target):
+        with open(os.path.join(deps, name), "rb") as library:
+            found = re.search(rb"rustc \d+\.\d+\.\d+[^)\x00]*\)", library.read())
+        compilers.add(found.group(0).decode() if found else None)
+    return compilers
+
+
 def link_paragraph(name):
     return ('<p>This corresponds to <a href="https://www.tavrin.org/docs/manmaster/man3/{0}.html">'
             '<code>{0}</code></a>.</p>').format(name)
@@ -150,7 +161,11 @@ def check_test(f):
 
 def check_doc(f):
     f.cargo("pool", "doc")
-    doc = os.path.join(f.shared_target, "doc")
+    expect_pool_docs(f.shared_target)
+
+
+def expect_pool_docs(target):
+    doc = os.path.join(target, "doc")
     pages = {"pool/struct.Pool.html": ["Pool_create", "Pool_put", "Pool_size"],
              "pool/fn.pool_sum.html": ["Pool_sum"]}
     for page, names in pages.items():
@@ -190,6 +205,20 @@ def check_deny_warnings(f):
     f.cargo("pool", "build", "--all-targets", extra={"RUSTFLAGS": "-Dwarnings"})
 
 
+def check_doc_after_other_builds(f):
+    # Other RUSTFLAGS, and the package built as a workspace of its own, run
+    # the package's build script in build folders of their own, each with a
+    # library that only its own dependents accept. Documenting the crate
+    # afterwards with the first settings still finds the library it was
+    # checked against.
+    extra = {"CARGO_TARGET_DIR": f.fresh_folder("other-builds-target")}
+    f.cargo("pool", "build", extra=extra)
+    f.cargo("pool", "build", extra=dict(extra, RUSTFLAGS="-Dwarnings"))
+    f.run(["cargo", "build"], ROOT, extra=extra)
+    f.cargo("pool", "doc", extra=extra)
+    expect_pool_docs(extra["CARGO_TARGET_DIR"])
+
+
 def check_clippy(f):
     if f.run(["cargo", "clippy", "--version"], HERE, check=False).status != 0:
         raise Skip("cargo clippy is not installed")
@@ -200,8 +229,11 @@ def check_nightly_alternately(f):
     if not f.has_toolchain("nightly"):
         raise Skip("no nightly toolchain is installed")
     f.cargo("pool", "build", toolchain="nightly")
-    copies = library_copies(f.shared_target)
-    expect(len(copies) == 2, "one library per compiler in deps: {}".format(copies))
+    compilers = {f.run(["rustc"] + (["+" + t] if t else []) + ["-V"], HERE).stdout.strip()
+                 for t in [None, "nightly"]}
+    found = copy_compilers(f.shared_target)
+    expect(found == compilers, "the libraries in deps are for {}, not for {}".format(
+        sorted(map(str, found)), sorted(compilers)))
     # Each compiler keeps working beside the other's library, and neither
     # rebuilds what the other left.
     for toolchain in [None, "nightly", None]:
@@ -472,6 +504,7 @@ CHECKS = [
     ("target-layouts", check_target_layouts),
     ("git-dependency", check_git_dependency),
     ("deny-warnings", check_deny_warnings),
+    ("doc-after-other-builds", check_doc_after_other_builds),
     ("clippy", check_clippy),
     ("nightly-alternately", check_nightly_alternately),
     ("rustc-wrapper", check_rustc_wrapper),
