@@ -109,10 +109,10 @@ The closing line is exactly `N passed, M failed`; the exit status is 1 when any 
 import argparse
 import concurrent.futures
 import html
-import importlib.util
 import json
 import os
 import re
+import runpy
 import shlex
 import shutil
 import subprocess
@@ -437,10 +437,8 @@ def generated_cases():
     for name in sorted(os.listdir(directory)):
         if not name.endswith(".py"):
             continue
-        spec = importlib.util.spec_from_file_location("generated_" + name[:-3], os.path.join(directory, name))
-        module = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(module)
-        for case_name, text in module.cases():
+        generator = runpy.run_path(os.path.join(directory, name))
+        for case_name, text in generator["cases"]():
             out.append(("generated/{}/{}.rs".format(name[:-3], case_name), text))
     return out
 
