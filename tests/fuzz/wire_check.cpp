@@ -13,6 +13,7 @@
 #include "host/fake_host.h"
 #include "host/host_buffer.h"
 #include "host/test_generation.h"
+#include "host/text_requests.h"
 #include "lib/corresponds.h"
 #include "wire_edits.h"
 

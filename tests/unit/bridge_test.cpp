@@ -29,6 +29,7 @@
 #include "each_generation.h"
 #include "host/fake_host.h"
 #include "host/host_buffer.h"
+#include "host/text_requests.h"
 
 namespace tavrin {
 namespace {

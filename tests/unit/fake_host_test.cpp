@@ -17,6 +17,7 @@
 #include "bridge/wire_profile.h"
 #include "each_generation.h"
 #include "host/host_wire.h"
+#include "host/text_requests.h"
 
 namespace tavrin::testing {
 namespace {
