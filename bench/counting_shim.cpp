@@ -15,7 +15,7 @@
 //   -DTARGET_PATH="..."     the target shared object
 //   -DDECLS_SYMBOL="..."    its declarations table's symbol name
 //   -DMETADATA_FILE="..."   its `.rustc` section, dumped by objcopy
-// The layouts below are the host's (see the bridge's run entry and buffer).
+//   -I<source>/src           for the bridge's layouts of the buffer and the run entry
 #include <dlfcn.h>
 #include <pthread.h>
 
@@ -25,6 +25,9 @@
 #include <cstdlib>
 #include <ctime>
 
+// The host's buffer and run-entry layouts, as the library declares them.
+#include "bridge/run_entry.h"
+
 #if !defined(TARGET_PATH) || !defined(DECLS_SYMBOL) || !defined(METADATA_FILE)
 #error "TARGET_PATH, DECLS_SYMBOL and METADATA_FILE must be defined"
 #endif
@@ -33,28 +36,11 @@ asm(".section .rustc,\"\",@progbits\n"
     ".incbin \"" METADATA_FILE "\"\n"
     ".previous\n");
 
+using tavrin::Buffer;
+using tavrin::BridgeConfig;
+using tavrin::DispatchFn;
+
 namespace {
-
-struct Buffer;
-using ReserveFn = Buffer (*)(Buffer, size_t);
-using DropFn = void (*)(Buffer);
-struct Buffer {
-  uint8_t* data;
-  size_t len;
-  size_t capacity;
-  ReserveFn reserve;
-  DropFn drop;
-};
-static_assert(sizeof(Buffer) == 40);
-
-using DispatchFn = Buffer (*)(void* env, Buffer request);
-struct BridgeConfig {
-  Buffer input;
-  DispatchFn dispatch;
-  void* env;
-  bool force_show_panics;
-};
-static_assert(sizeof(BridgeConfig) == 64);
 
 using RunFn = Buffer (*)(BridgeConfig);
 

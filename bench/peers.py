@@ -85,7 +85,8 @@ def build_counting_shim(target, work, name, cxx):
     _check([cxx, "-std=c++20", "-O2", "-shared", "-fPIC", "-fvisibility=hidden",
             "-static-libstdc++", "-static-libgcc",
             f'-DTARGET_PATH="{os.path.abspath(target)}"', f'-DDECLS_SYMBOL="{match.group(0)}"',
-            f'-DMETADATA_FILE="{metadata}"', os.path.join(BENCH_DIR, "counting_shim.cpp"),
+            f'-DMETADATA_FILE="{metadata}"', "-I" + os.path.join(os.path.dirname(BENCH_DIR), "src"),
+            os.path.join(BENCH_DIR, "counting_shim.cpp"),
             "-o", out, "-ldl"], "building the counting stand-in")
     return out
 
