@@ -31,11 +31,7 @@ std::optional<ParseFailure> skip_outer_attributes(Cursor& c) {
 // also stands here, but the rest of the item follows it.)
 bool at_item_fragment(const Cursor& c) {
   const Group* g = c.group();
-  if (!g || g->delimiter != Delimiter::None || !g->stream) return false;
-  for (size_t ahead = 1; c.peek(ahead); ++ahead) {
-    if (!c.at_streamless_invisible(ahead)) return false;
-  }
-  return true;
+  return g && g->delimiter == Delimiter::None && g->stream && c.at_last_holding_tree();
 }
 
 // Optional: `pub`, `pub(...)` with its restriction group taken whole, or

@@ -35,15 +35,6 @@ class AngleBrackets {
   bool after_arrow_start_ = false;
 };
 
-// Whether the invisible group at `c` has only stream-less invisible groups
-// after it in its level: it is then the last thing of the item.
-bool at_last_tree(const Cursor& c) {
-  for (size_t ahead = 1;; ++ahead) {
-    if (!c.peek(ahead)) return true;
-    if (!c.at_streamless_invisible(ahead)) return false;
-  }
-}
-
 // A brace group that is a macro's arguments in type position, `m! { ... }`:
 // `!` after a name. The `!` of the never type stands after `->`, `&`, a
 // keyword (`&mut !`) or a lifetime (`&'a !`), never after a name.
@@ -66,7 +57,7 @@ bool ends_run(const Cursor& c, RunEnd end) {
   if (end == RunEnd::AtWhereOrBody && c.at_word("where")) return true;
   if (c.at_group(Delimiter::Brace)) return !at_macro_arguments(c);
   const Group* g = c.group();
-  return g && g->delimiter == Delimiter::None && g->stream && at_last_tree(c);
+  return g && g->delimiter == Delimiter::None && g->stream && c.at_last_holding_tree();
 }
 
 }  // namespace

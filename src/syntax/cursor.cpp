@@ -61,6 +61,13 @@ bool Cursor::at_streamless_invisible(size_t ahead) const {
   return g && g->delimiter == Delimiter::None && !g->stream;
 }
 
+bool Cursor::at_last_holding_tree(size_t ahead) const {
+  for (size_t after = ahead + 1; peek(after); ++after) {
+    if (!at_streamless_invisible(after)) return false;
+  }
+  return true;
+}
+
 Cursor Cursor::enter() const { return Cursor(*input_, input_->enter(std::get<Group>(*peek())), 0); }
 
 void Cursor::leave(const Cursor& inner) {

@@ -49,6 +49,9 @@ class Cursor {
   bool at_group(Delimiter d, size_t ahead = 0) const;
   // An invisible group that came without a stream: it holds nothing.
   bool at_streamless_invisible(size_t ahead = 0) const;
+  // Whether the tree `ahead` places on is the last one of its level that
+  // holds anything: only stream-less invisible groups come after it.
+  bool at_last_holding_tree(size_t ahead = 0) const;
 
   // --- Groups ------------------------------------------------------------
   // At a group: a cursor over its contents, fetched now (each group is
