@@ -1,17 +1,15 @@
 // `::core::compile_error!{"message"}`, every token at the failure's span.
 #include "diagnostics/compile_error.h"
 
-#include "bridge/bridge_slot.h"
 #include "bridge/symbol_store.h"
 #include "tokens/string_literal.h"
 
 namespace tavrin::diagnostics {
 
 BuilderStream compile_error_tokens(const syntax::ParseFailure& failure) {
-  // A failure has one span, its start and end alike.
-  Span s = failure.span;
-  Span e = failure.span;
-  if (failure.thread != std::this_thread::get_id()) s = e = call_site();
+  // The parse and this conversion run in one call on the invocation's
+  // thread, so the failure's span handle is good here.
+  const Span s = failure.span;
 
   BuilderStream out;
   auto punct = [&](char ch, Spacing spacing) { out.append_tree(Punct{ch, spacing, s}); };
@@ -27,13 +25,13 @@ BuilderStream compile_error_tokens(const syntax::ParseFailure& failure) {
   Literal message;
   message.kind = LitKind::Str;
   message.symbol = symbols::intern(string_literal_body(syntax::message_text(failure)));
-  message.span = e;
+  message.span = s;
   BuilderStream inner;
   inner.append_tree(message);
   Group braces;
   braces.delimiter = Delimiter::Brace;
   braces.stream = std::move(inner).into_host();
-  braces.span = DelimSpan{e, e, e};
+  braces.span = DelimSpan{s, s, s};
   out.append_tree(braces);
   return out;
 }

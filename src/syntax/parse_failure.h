@@ -1,4 +1,4 @@
-// A failed parse step: which message, where, and on which thread. Steps
+// A failed parse step: which message and where. Steps
 // return std::optional<ParseFailure>, empty on success; TAVRIN_TRY passes a
 // failure up, since the first failure decides.
 #pragma once
@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "model/token_model.h"
 
@@ -23,14 +22,11 @@ struct ParseFailure {
   // What a message with `{}` names there: a word of the library's own
   // tables (a keyword), so the view is of static text.
   std::string_view argument;
-  // Where the message points; a start and an end, which are always the
-  // same span.
+  // Where the message points: the span of the offending token.
   Span span;
   // Placed at the end of a level by the position rule: the text gets the
   // "unexpected end of input, " form.
   bool at_end = false;
-  // A span handle is only good on the thread of its invocation.
-  std::thread::id thread = std::this_thread::get_id();
 };
 
 // The message as the user reads it.

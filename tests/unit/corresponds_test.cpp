@@ -305,27 +305,6 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"x", "fn f() {} fn g() {}", "unexpected token", "@`fn`"},
                       FailureCase{"x", "fn f() {} {}", "unexpected token", "@`{}`"}));
 
-TEST(CompileError, FallsBackToTheCallSiteOnAnotherThread) {
-  FakeHost host;
-  const StreamHandle item = host.add_stream("fn f() {}");
-  const StreamHandle args = host.add_stream("a");
-  const std::vector<TokenTree> item_trees = host.trees(item);
-  ASSERT_EQ(item_trees.size(), 4u);  // fn f () {}
-  const Span token = leading_span(item_trees[1]);
-  // The message is made on one thread and converted on the invocation's.
-  syntax::ParseFailure failure;
-  std::thread([&] { failure = syntax::ParseFailure{syntax::Message::found_keyword, "fn", token}; }).join();
-  static syntax::ParseFailure* pending;
-  pending = &failure;
-  auto expansion = [](StreamHandle a, StreamHandle i) -> std::optional<StreamHandle> {
-    for (StreamHandle h : {a, i}) BuilderStream::from_host(h);
-    return diagnostics::compile_error_tokens(*pending).into_host();
-  };
-  const auto result = testing::take_result(run_attr_invocation(host.config(args, item), expansion));
-  ASSERT_TRUE(result.stream);
-  EXPECT_EQ(flatten(host, host.trees(*result.stream)), compile_error_lines("expected identifier, found keyword `fn`", "@call"));
-}
-
 }  // namespace
 }  // namespace tavrin
 
