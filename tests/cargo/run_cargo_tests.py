@@ -442,6 +442,42 @@ def check_package_itself(f):
            "the package's doctests (one that runs the attribute, one compile_fail)", run)
 
 
+def check_package_page_shows_attribute(f):
+    # The package's own page as docs.rs documents it, with a nightly rustdoc
+    # and `--cfg docsrs`: the attribute is listed and shown as an attribute
+    # macro, with its documentation, and no bang macro stands in for it. The
+    # doctests still pass, with those flags and on the default toolchain.
+    if not f.has_toolchain("nightly"):
+        raise Skip("no nightly toolchain is installed")
+    target = f.fresh_folder("docsrs-target")
+    docsrs = {"CARGO_TARGET_DIR": target, "RUSTDOCFLAGS": "--cfg docsrs"}
+    f.run(["cargo", "+nightly", "doc", "-p", "tavrin"], ROOT, extra=docsrs)
+    doc = os.path.join(target, "doc", "tavrin")
+    index = open(os.path.join(doc, "index.html"), encoding="utf-8").read()
+    section = re.search(r">Attribute Macros<.*?</dl>", index, re.S)
+    expect(section and 'href="attr.corresponds.html"' in section.group(0),
+           "the package's index lists no attribute macro `corresponds`")
+    expect(not os.path.exists(os.path.join(doc, "macro.corresponds.html")),
+           "a bang macro stands in for the attribute on the package's page")
+    page = open(os.path.join(doc, "attr.corresponds.html"), encoding="utf-8").read()
+    expect('<pre class="rust item-decl"><code>#[corresponds]</code></pre>' in page,
+           "the attribute's page does not show `#[corresponds]`")
+    from html import unescape
+    text = " ".join(unescape(re.sub(r"<[^>]+>", "", page)).split())
+    for needed in ['#[doc = ""]',
+                   '#[doc = "This corresponds to [`C_name`](https://www.tavrin.org/docs/manmaster/man3/C_name.html)."]',
+                   '#[doc(alias = "C_name")]',
+                   "The alias is left out when C_name equals the function\u2019s own name.",
+                   "The argument is exactly one identifier (a raw one like r#type too)"]:
+        expect(needed in text, "the attribute's page lacks {!r}".format(needed))
+    for toolchain, extra in [("nightly", docsrs), (None, {})]:
+        command = ["cargo"] + (["+" + toolchain] if toolchain else []) + ["test", "--doc"]
+        run = f.run(command, ROOT, extra=extra)
+        for case in [r"\(line \d+\)", r"\(line \d+\) - compile fail"]:
+            expect(re.search(r"^test rust/lib\.rs - {} \.\.\. ok$".format(case), run.stdout, re.M),
+                   "a doctest of the package did not pass", run)
+
+
 def check_package_contents(f):
     listed = f.run(["cargo", "package", "--list", "--allow-dirty"], ROOT).stdout.split()
     for needed in ["Cargo.toml", "CMakeLists.txt", "rust/lib.rs", "rust/build_script/main.rs",
@@ -512,6 +548,7 @@ CHECKS = [
     ("failing-build-shows-its-log", check_failing_build_shows_its_log),
     ("cpp-change-rebuilds", check_cpp_change_rebuilds),
     ("package-itself", check_package_itself),
+    ("package-page-shows-attribute", check_package_page_shows_attribute),
     ("package-contents", check_package_contents),
     ("readme-rustc-route", check_readme_rustc_route),
 ]
