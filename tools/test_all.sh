@@ -1,44 +1,99 @@
 #!/usr/bin/env bash
-# The test command: builds and runs every test suite, one CMake workflow or
-# fixture after another, and stops at the first that fails.
-set -euo pipefail
+# The test command: runs every stage of the tests, each one even when an earlier one failed, then one summary of them all.
+#
+# The stages: the main build with its own tests (the `test` workflow), then
+# the main build's other CTest labels one by one, then the sanitizer and
+# fuzz workflows. The closing lines give each stage's time and counts, then the
+# stages' and the tests' totals; the exit status is 1 when any stage failed.
+set -uo pipefail
 cd "$(dirname "$0")/.."
 
+names=() verdicts=() counts=() durations=()
+stages_failed=0 tests_passed=0 tests_failed=0
+
+# Runs one stage, its output shown as it comes, and records its verdict and
+# its counts: ctest's closing line, and the runner's own closing line where
+# its test prints one (`N passed, M failed ...`). A stage that fails before
+# ctest reports (a configure or build step) counts as one failed test.
+stage() {
+  local name=$1
+  shift
+  echo
+  echo "=== stage $name: $*"
+  local log start=$SECONDS
+  log=$(mktemp)
+  "$@" 2>&1 | tee "$log"
+  local status=${PIPESTATUS[0]}
+  durations+=("$((SECONDS - start)) s")
+  local ctest_line runner_line passed failed count
+  ctest_line=$(grep -aE '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+$' "$log" | tail -n1)
+  runner_line=$(grep -aE '^([0-9]+: )?[0-9]+ (compilers )?passed, [0-9]+ failed' "$log" | tail -n1 |
+    sed -E 's/^[0-9]+: //')
+  rm -f "$log"
+  if [[ $ctest_line =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
+    failed=${BASH_REMATCH[1]}
+    passed=$((BASH_REMATCH[2] - failed))
+    count="$passed passed, $failed failed"
+  else
+    passed=0 failed=1
+    count="stopped before its tests"
+  fi
+  [ -n "$runner_line" ] && count="$count ($runner_line)"
+  if [ "$status" -ne 0 ] && [ "$failed" -eq 0 ]; then
+    failed=1
+    count="$count, exit status $status"
+  fi
+  names+=("$name")
+  counts+=("$count")
+  if [ "$status" -eq 0 ] && [ "$failed" -eq 0 ]; then
+    verdicts+=(passed)
+  else
+    verdicts+=(FAILED)
+    stages_failed=$((stages_failed + 1))
+  fi
+  tests_passed=$((tests_passed + passed))
+  tests_failed=$((tests_failed + failed))
+}
+
 # The main build: unit tests against the fake host, the shared-object
-# checks and the cases compiled by the default rustc.
-cmake --workflow --preset test
+# checks and the cases compiled by the default rustc (the quick loop while
+# developing).
+stage unit cmake --workflow --preset test
 
-# Every other rustc on the machine (a rustup nightly, the Debian compilers
-# that tools/debian_rustc.sh has unpacked), each with a library of its own,
-# checked at build time: the rustc cases with its rustdoc, the shared-object
-# checks, the corpus of its sources and the example crate. Then how the build
-# takes a rustc: known, untested and refused versions, the check's verdicts,
-# a command with arguments, a build folder switched to another rustc.
-default_rustc=$(sed -n 's/^TAVRIN_RUSTC_COMMAND:STRING=//p' build/CMakeCache.txt)
-python3 tools/test_each_rustc.py --build build/rustc --default-rustc "$default_rustc" \
-  --unit-tests build/tests/unit_tests
-python3 tests/compilers/rustc_selection.py --work build/rustc-selection --default-rustc "$default_rustc"
-
-# The cargo package: crates that take the attribute as a cargo dependency
-# (build, tests, doctests, docs, binaries, a downstream crate, a workspace,
-# a nightly beside the stable, a compiler wrapper, missing tools), the
-# package's own contents, and the README's commands for rustc without cargo.
-# One target folder is shared by the checks that need no fresh one.
-python3 tests/cargo/run_cargo_tests.py --work build/cargo-tests
+# The main build's other stages, each a CTest label (tests/CMakeLists.txt):
+#   rustc      every other rustc on the machine (a rustup nightly, the Debian
+#              compilers that tools/debian_rustc.sh has unpacked), each with a
+#              library of its own: the rustc cases, the shared-object checks,
+#              the corpus of its sources and the example crate;
+#   compilers  how the build takes a rustc: known, untested and refused
+#              versions, the check's verdicts, a command with arguments, a
+#              build folder switched to another rustc;
+#   cargo      the cargo fixtures: crates that take the attribute as a cargo
+#              dependency, the package's own contents, the README's commands
+#              for rustc without cargo;
+#   parallel   rustc's parallel front end against the serial one, where a
+#              nightly is installed, with the nightly's library of `rustc`.
+# Their runners' output is shown as they go (-V).
+for label in rustc compilers cargo parallel; do
+  stage "$label" ctest --test-dir build -L "^$label\$" -V --no-tests=error
+done
 
 # Sanitizers: ASan and UBSan over the unit suite and the shared object;
 # UBSan with the standard library's assertions over the library inside the
 # real rustc (ASan cannot run inside rustc); TSan over invocations on
-# several threads at once.
-for preset in asan ubsan-rustc tsan; do
-  cmake --workflow --preset "$preset"
+# several threads at once. Then fuzzing: each libFuzzer target for 30 s on
+# two workers (a finding fails the run); the regression corpus itself
+# replays in the unit tests.
+for preset in asan ubsan-rustc tsan fuzz; do
+  stage "$preset" cmake --workflow --preset "$preset"
 done
 
-# Fuzzing: each libFuzzer target for 30 s on two workers (a finding fails
-# the run); the regression corpus itself replays in the unit tests.
-cmake --workflow --preset fuzz
-tests/fuzz/run_fuzz.sh --seconds 30 --workers 2
-
-# rustc's parallel front end against the serial one, where a nightly is
-# installed, with the nightly's library built above.
-python3 tests/rustc/parallel_front_end.py --build build/rustc/nightly/library --work build/parallel-front-end
+echo
+echo "=== summary"
+for i in "${!names[@]}"; do
+  printf '%-12s %-7s %6s  %s\n' "${names[$i]}" "${verdicts[$i]}" "${durations[$i]}" "${counts[$i]}"
+done
+echo "stages: $((${#names[@]} - stages_failed)) passed, $stages_failed failed"
+total=$((tests_passed + tests_failed))
+echo "$((total > 0 ? tests_passed * 100 / total : 0))% tests passed, $tests_failed tests failed out of $total"
+[ "$stages_failed" -eq 0 ]

@@ -7,7 +7,9 @@ Usage: run_cargo_tests.py --work DIR [CHECK ...]
 DIR holds everything the run writes: the shared target folder (`DIR/target`), the target folders
 that a check needs fresh (another `--target-dir`, a target triple, a build folder apart, a git
 checkout of this repository's committed state), and copies of fixtures. CHECK filters by
-substring of a check's name.
+substring of a check's name. The checks build and run a copy of this checkout, its working tree
+and commits, in `DIR/tavrin`: the package's folder has the package's name, as in a clone
+named after it, whatever this checkout's folder is called.
 
 The README's commands for rustc without cargo run too, as the README writes them, with the build
 folder moved into DIR; so do the README's example command and, for each toolchain, the editors'
@@ -264,14 +266,25 @@ def check_proc_macro_server(f):
     toolchains = [None] + (["nightly"] if f.has_toolchain("nightly") else [])
     for toolchain in toolchains:
         run = f.cargo("pool", "build", "--message-format=json", toolchain=toolchain)
-        out_dirs = [message["out_dir"] for message in map(json.loads, run.stdout.splitlines())
-                    if message.get("reason") == "build-script-executed"
-                    and "#tavrin@" in message.get("package_id", "")]
+        out_dirs = build_script_out_dirs(run, os.path.join(ROOT, "Cargo.toml"))
         expect(len(out_dirs) == 1, "the package's build script output: {}".format(out_dirs), run)
         rustc = "rustc" + (" +" + toolchain if toolchain else "")
         f.run([sys.executable, os.path.join(ROOT, "tests", "ide", "check_proc_macro_server.py"),
                "--rustc", rustc, "--library", os.path.join(out_dirs[0], "lib", "libtavrin_macros.so")],
               HERE)
+
+
+def build_script_out_dirs(run, manifest):
+    """The out_dir of each build script run of the package whose manifest is `manifest`, in the
+    JSON messages of `run`. Such a message names its package only by id, whose text cargo writes
+    in more than one form (the name left out when the package's folder has it), so the ids are
+    the ones that cargo reports beside the manifest's path for the package's compilations."""
+    messages = [json.loads(line) for line in run.stdout.splitlines()]
+    ids = {message["package_id"] for message in messages
+           if message.get("reason") == "compiler-artifact"
+           and os.path.realpath(message["manifest_path"]) == os.path.realpath(manifest)}
+    return [message["out_dir"] for message in messages
+            if message.get("reason") == "build-script-executed" and message["package_id"] in ids]
 
 
 def check_example_command(f):
@@ -554,6 +567,27 @@ CHECKS = [
 ]
 
 
+def copy_named_tavrin(work):
+    """This checkout as the checks build it: its working tree and its commits in WORK/tavrin.
+
+    Cargo writes the id of a package whose folder has the package's name in a form of its own, so
+    the checks see the package in a folder named `tavrin`, as in a clone named after it, whatever
+    this checkout's folder is called. The files keep their times, so that cargo and the build
+    script find the builds of an earlier run up to date."""
+    copy = os.path.join(work, "tavrin")
+    shutil.rmtree(copy, ignore_errors=True)
+    subprocess.run(["git", "clone", "--quiet", "--no-checkout", "--no-hardlinks", ROOT, copy], check=True)
+    subprocess.run(["git", "-C", copy, "read-tree", "HEAD"], check=True)
+    listed = subprocess.run(["git", "-C", ROOT, "ls-files", "-z", "--cached", "--others",
+                             "--exclude-standard"], capture_output=True, check=True).stdout
+    for name in filter(None, listed.decode().split("\0")):
+        source = os.path.join(ROOT, name)
+        if os.path.lexists(source):
+            os.makedirs(os.path.dirname(os.path.join(copy, name)), exist_ok=True)
+            shutil.copy2(source, os.path.join(copy, name), follow_symlinks=False)
+    return copy
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--work", required=True)
@@ -561,6 +595,9 @@ def main():
     args = parser.parse_args()
     work = os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
+    global ROOT, HERE
+    ROOT = copy_named_tavrin(work)
+    HERE = os.path.join(ROOT, "tests", "cargo")
     fixtures = Fixtures(work)
     passed = failed = skipped = 0
     for name, check in CHECKS:
