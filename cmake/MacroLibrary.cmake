@@ -1,22 +1,18 @@
-# The shared object that rustc loads, for one wire generation: the core and
-# the declarations are compiled once, and each shared object adds only the
-# tiny object that fixes its generation (src/bridge/generations/).
+# The shared object that rustc loads, for one wire generation: the batches of src/library.list are compiled
+# once (tavrin_core, which the tests link too), and each shared object adds only the tiny object that fixes
+# its generation and the generated assembly of the two exports.
 #
-#   tavrin_add_macro_library(<target> GENERATION <n> OUTPUT_NAME <name>
-#                            [OUTPUT_DIRECTORY <dir>])
+#   tavrin_add_macro_library(<target> GENERATION <n> OUTPUT_NAME <name> [OUTPUT_DIRECTORY <dir>])
 #
-# makes lib<name>.so in <dir> (default: the build folder). It exports exactly
-# the declarations table and the metadata symbol. TAVRIN_KNOWN_WIRE_GENERATIONS
-# lists the generations there are, newest first.
+# makes lib<name>.so in <dir> (default: the build folder). It exports exactly the declarations table and the
+# metadata symbol. With the same compiler and flags it is the same bytes as the cargo package's build script
+# makes: the same translation units, flags, prefix maps and objects in the same order.
 
-file(GLOB _tavrin_generation_sources CONFIGURE_DEPENDS
-  "${CMAKE_SOURCE_DIR}/src/bridge/generations/generation_*.cpp")
-set(TAVRIN_KNOWN_WIRE_GENERATIONS "")
-foreach(_source IN LISTS _tavrin_generation_sources)
-  string(REGEX MATCH "generation_([0-9]+)\\.cpp$" _m "${_source}")
-  list(APPEND TAVRIN_KNOWN_WIRE_GENERATIONS "${CMAKE_MATCH_1}")
-endforeach()
-list(SORT TAVRIN_KNOWN_WIRE_GENERATIONS COMPARE NATURAL ORDER DESCENDING)
+# The flags of every compile of the library's sources: the description's, then the prefix maps that keep the
+# source and build folders' paths out of the objects (the same names as the build script maps them to).
+set(TAVRIN_LIBRARY_OBJECT_FLAGS ${TAVRIN_LIBRARY_COMPILE_FLAGS}
+  "-ffile-prefix-map=${CMAKE_SOURCE_DIR}=tavrin"
+  "-ffile-prefix-map=${CMAKE_BINARY_DIR}=.")
 
 function(tavrin_add_macro_library target)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "GENERATION;OUTPUT_NAME;OUTPUT_DIRECTORY" "")
@@ -31,18 +27,16 @@ function(tavrin_add_macro_library target)
     set(ARG_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
   endif()
   add_library(${target} SHARED
-    "${CMAKE_SOURCE_DIR}/src/bridge/generations/generation_${ARG_GENERATION}.cpp"
-    $<TARGET_OBJECTS:tavrin_declarations>)
-  target_link_libraries(${target} PRIVATE tavrin_core)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
-  # Exactly two exported symbols; the C++ runtime linked in statically so
-  # that nothing of ours can clash with the compiler's own.
-  target_link_options(${target} PRIVATE
-    "-Wl,--version-script=${TAVRIN_GENERATED_DIR}/exports.map"
-    -static-libstdc++ -static-libgcc -Wl,--no-undefined -Wl,-z,defs)
+    "${TAVRIN_GENERATION_SOURCE_${ARG_GENERATION}}"
+    "${TAVRIN_GENERATED_DIR}/metadata.S"
+    $<TARGET_OBJECTS:tavrin_core>)
+  target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/src")
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${TAVRIN_LIBRARY_OBJECT_FLAGS}>)
+  target_link_options(${target} PRIVATE ${TAVRIN_LIBRARY_LINK_FLAGS} ${TAVRIN_PLATFORM_LINK_FLAGS})
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME "${ARG_OUTPUT_NAME}"
     LIBRARY_OUTPUT_DIRECTORY "${ARG_OUTPUT_DIRECTORY}"
+    NO_SONAME ON
     LINK_DEPENDS "${TAVRIN_GENERATED_DIR}/exports.map"
     TAVRIN_WIRE_GENERATION "${ARG_GENERATION}")
 endfunction()

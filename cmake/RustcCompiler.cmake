@@ -6,7 +6,7 @@
 # another RUSTC rebuilds it for that compiler. rustdoc is RUSTDOC from the environment, else the rustdoc
 # beside the rustc program, given the same arguments.
 #
-# Needs TAVRIN_KNOWN_WIRE_GENERATIONS (MacroLibrary.cmake). Sets:
+# Compiles the build steps with that rustc and reads the build's description (BuildSteps.cmake). Sets:
 #   TAVRIN_RUSTC             the command as a list: the program's absolute path, then its arguments
 #   TAVRIN_RUSTC_COMMAND     (cache) the same as one shell command line, as tests and scripts take it
 #   TAVRIN_RUSTDOC           the rustdoc command as a list, empty when there is none
@@ -58,6 +58,8 @@ if(NOT _rustc_vv MATCHES "\nrelease: (([0-9]+)\\.([0-9]+)\\.[0-9]+[^\n]*)")
 endif()
 set(TAVRIN_RUSTC_RELEASE "${CMAKE_MATCH_1}")
 set(_release "${CMAKE_MATCH_2}.${CMAKE_MATCH_3}")
+
+include("${CMAKE_CURRENT_LIST_DIR}/BuildSteps.cmake")
 
 foreach(_entry IN LISTS TAVRIN_RUSTC_RELEASES)
   string(REGEX REPLACE ".*=" "" _generation "${_entry}")

@@ -1,26 +1,6 @@
-# The rustc releases whose procedural-macro bridge was measured and tested, and the wire generation each speaks.
-#
-# A release listed here is "known": the build uses its generation and tries nothing else. A release from
-# TAVRIN_OLDEST_RUSTC on that is not listed (one in between, or a newer one) is "untested": the build tries
-# every generation the bridge has, newest first, and keeps the first that passes the build-time check.
-# Older releases are refused. Every generation named here must be one the bridge has.
-
-set(TAVRIN_RUSTC_RELEASES
-  # release  generation
-  "1.85=1"
-  "1.95=2"
-  "1.96=2"
-  "1.97=2")
-
-set(TAVRIN_OLDEST_RUSTC 1.85)
-
-# The known releases as messages name them: "1.85, 1.95, 1.96, 1.97".
-set(_known "")
-foreach(_entry IN LISTS TAVRIN_RUSTC_RELEASES)
-  string(REGEX REPLACE "=.*" "" _release "${_entry}")
-  list(APPEND _known "${_release}")
-endforeach()
-list(JOIN _known ", " TAVRIN_KNOWN_RUSTC_TEXT)
+# The rustc releases whose procedural-macro bridge was measured and tested: the table is rustc/releases.list,
+# read by the build steps (BuildSteps.cmake sets TAVRIN_RUSTC_RELEASES, TAVRIN_OLDEST_RUSTC and
+# TAVRIN_KNOWN_RUSTC_TEXT from it); this file looks releases up in it.
 
 # The generation of a known release (major.minor), or empty for a release the table does not list.
 function(tavrin_rustc_release_generation release out_var)

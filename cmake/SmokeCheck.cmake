@@ -1,10 +1,11 @@
-# The build-time check of the library target: after every link, cmake/run_smoke_check.cmake expands
-# rustc/smoke_crate.rs with the very rustc the library is built for, and keeps the library only when that works.
+# The build-time check of the library target: after every link, the build steps' check
+# (rust/build_steps/smoke_check.rs) expands rustc/smoke_crate.rs with the very rustc the library is built for,
+# and keeps the library only when that works.
 #
 #   tavrin_add_smoke_check(<target>)
 #
 # The check is part of building the target itself, so that a build of the library target alone (as the cargo
-# build script does) is checked too. It needs only CMake and the rustc. For an untested rustc the target is
+# build script does) is checked too. It needs only the build steps and the rustc. For an untested rustc the target is
 # linked for the newest generation, and a candidate of every other generation is linked beside it, under
 # CMakeFiles/, for the check to fall back to in order (TAVRIN_WIRE_GENERATION_CANDIDATES).
 
@@ -24,22 +25,11 @@ function(tavrin_add_smoke_check target)
     endif()
   endforeach()
   list(JOIN TAVRIN_WIRE_GENERATION_CANDIDATES "," _generations)
-  set(_script "${CMAKE_SOURCE_DIR}/cmake/run_smoke_check.cmake")
   set(_crate "${CMAKE_SOURCE_DIR}/rustc/smoke_crate.rs")
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND "${CMAKE_COMMAND}"
-            "-DRUSTC=${TAVRIN_RUSTC_COMMAND}"
-            "-DVERSION=${TAVRIN_RUSTC_VERSION}"
-            "-DRELEASE=${TAVRIN_RUSTC_RELEASE}"
-            "-DTESTED=${TAVRIN_RUSTC_TESTED}"
-            "-DTESTED_RELEASES=${TAVRIN_KNOWN_RUSTC_TEXT}"
-            "-DCRATE=${_crate}"
-            "-DLIBRARY=$<TARGET_FILE:${target}>"
-            "-DGENERATIONS=${_generations}"
-            "-DCANDIDATE_DIR=${_candidate_dir}"
-            "-DWORK=${CMAKE_BINARY_DIR}/smoke-check"
-            -P "${_script}"
+    COMMAND "${TAVRIN_BUILD_STEPS}" check "${CMAKE_SOURCE_DIR}" "$<TARGET_FILE:${target}>" "${_candidate_dir}"
+            "${CMAKE_BINARY_DIR}/smoke-check" "${_generations}" -- ${TAVRIN_RUSTC}
     VERBATIM)
   # A change of the check or its crate checks the library again.
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${_script}" "${_crate}")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${TAVRIN_BUILD_STEPS}" "${_crate}")
 endfunction()

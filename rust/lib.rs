@@ -29,7 +29,7 @@
 //! ```
 //!
 //! The attribute comes from a shared object written in C++ that the build script compiles for the
-//! very rustc that cargo runs; the package needs CMake, Ninja and a C++20 compiler to build.
+//! very rustc that cargo runs; the package needs only a C++20 compiler (g++ 12 or clang 14) to build.
 
 // The nightly rustdoc that docs.rs runs (with `--cfg docsrs`) can show a doc-only stand-in as the
 // attribute macro it stands for.

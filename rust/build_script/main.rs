@@ -1,63 +1,110 @@
-// Build script: builds the C++ library for the rustc that cargo runs and puts it where rustc finds it.
+// Build script: builds the C++ library for the rustc that cargo runs, with the C++ compiler alone, and puts it
+// where rustc finds it.
 use std::env;
-use std::path::PathBuf;
+use std::path::{Path, PathBuf};
 use std::process::ExitCode;
 
-mod cmake;
+#[allow(dead_code)]
+#[path = "../build_steps/mod.rs"]
+mod build_steps;
+mod cache;
+mod compiler;
 mod deps_copy;
-mod failure;
-mod tools;
+mod library_build;
 
-use failure::Failure;
+use build_steps::description::{Description, Releases};
+use build_steps::rustc_release::Rustc;
 
-// What a change of which rebuilds the library: the sources and CMake files
-// that go into it, and the compilers (`cmake::COMPILER_VARIABLES`). cargo
-// rebuilds and reruns the build script by itself when its own sources change.
-const SOURCE_PATHS: &[&str] = &["CMakeLists.txt", "cmake", "rustc", "src"];
+// What a change of which rebuilds the library; cargo reruns the build
+// script by itself when its own sources change.
+const SOURCE_PATHS: &[&str] = &["src", "rustc", "rust/build_steps"];
 
 fn main() -> ExitCode {
     match run() {
         Ok(()) => ExitCode::SUCCESS,
-        Err(failure) => {
-            eprintln!("{failure}");
+        Err(message) => {
+            eprintln!("{message}");
             ExitCode::FAILURE
         }
     }
 }
 
-fn run() -> Result<(), Failure> {
+fn run() -> Result<(), String> {
     for path in SOURCE_PATHS {
         println!("cargo:rerun-if-changed={path}");
     }
-    for variable in cmake::COMPILER_VARIABLES {
-        println!("cargo:rerun-if-env-changed={variable}");
-    }
-
     let source_dir = PathBuf::from(required_variable("CARGO_MANIFEST_DIR")?);
     let out_dir = PathBuf::from(required_variable("OUT_DIR")?);
     // The real compiler: cargo sets RUSTC to it even when a RUSTC_WRAPPER
     // wraps every compilation, and that wrapper is no compiler to query.
-    let rustc = required_variable("RUSTC")?;
-    let jobs = env::var("NUM_JOBS").unwrap_or_else(|_| "2".to_owned());
+    let rustc = Rustc::query(&[required_variable("RUSTC")?]).map_err(|e| format!("tavrin: {e}"))?;
+    let jobs = env::var("NUM_JOBS").ok().and_then(|n| n.parse().ok()).unwrap_or(2);
 
-    tools::check()?;
-    let library = cmake::build_library(&cmake::Build {
-        source_dir: &source_dir,
-        build_dir: &out_dir.join("build"),
-        rustc: &rustc,
-        jobs: &jobs,
-    })?;
+    for base in ["CXX", "CXXFLAGS"] {
+        for name in compiler::variable_names(base, &rustc.host) {
+            println!("cargo:rerun-if-env-changed={name}");
+        }
+    }
+    for name in compiler::COMPILER_ENVIRONMENT {
+        println!("cargo:rerun-if-env-changed={name}");
+    }
 
-    let own_folder =
-        deps_copy::install(&library.shared_object, &library.metadata, &out_dir, &rustc)?;
+    let description = Description::read(&source_dir).map_err(|e| format!("tavrin: {e}"))?;
+    let releases = Releases::read(&source_dir).map_err(|e| format!("tavrin: {e}"))?;
+    let generations: Vec<u32> = description.generations.iter().map(|g| g.0).collect();
+    let (tested, candidates) = rustc.candidates(&releases, &generations)?;
+    if !tested {
+        println!(
+            "cargo:warning=tavrin: {} is untested: this library was tested with rustc {}; the build tries wire generations {:?} and keeps the first whose check passes",
+            rustc.version,
+            releases.known_text(),
+            candidates
+        );
+    }
+    let compiler = compiler::find(&rustc.host)?;
+
+    let deps = deps_copy::deps_dir(&out_dir)?;
+    let cache_folder = cache_folder(&deps);
+    let environment: Vec<String> =
+        compiler::COMPILER_ENVIRONMENT.iter().map(|name| format!("{name}={:?}", env::var(name).ok())).collect();
+    let entry = cache::entry(
+        &cache_folder,
+        &source_dir,
+        &[
+            env!("CARGO_PKG_VERSION").as_bytes(),
+            rustc.verbose_version.as_bytes(),
+            compiler.command.join("\0").as_bytes(),
+            compiler.version.as_bytes(),
+            compiler.flags.join("\0").as_bytes(),
+            environment.join("\0").as_bytes(),
+        ],
+    )?;
+    if entry.generation().is_none() {
+        let built = library_build::build(&library_build::Inputs {
+            source_dir: &source_dir,
+            work: &out_dir.join("build"),
+            compiler: &compiler,
+            description: &description,
+            rustc: &rustc,
+            candidates: &candidates,
+            tested: (!tested).then(|| releases.known_text()),
+            jobs,
+        })?;
+        entry.store(&built.library, &built.metadata, built.generation)?;
+    }
+
+    let own_folder = deps_copy::install(&entry.library(), &entry.metadata(), &out_dir, &rustc.verbose_version)?;
     println!("cargo:rustc-link-search={}", own_folder.display());
     Ok(())
 }
 
-fn required_variable(name: &str) -> Result<String, Failure> {
-    env::var(name).map_err(|_| {
-        Failure::Other(format!(
-            "tavrin: cargo did not set {name} for the build script"
-        ))
-    })
+// `<target>/<profile>/deps` gives `<target>/tavrin-cache` (or, with a target
+// triple, `<target>/<triple>/tavrin-cache`): one cache for every profile.
+fn cache_folder(deps: &Path) -> PathBuf {
+    let profile = deps.parent().unwrap_or(deps);
+    profile.parent().unwrap_or(profile).join("tavrin-cache")
+}
+
+fn required_variable(name: &str) -> Result<String, String> {
+    env::var(name).map_err(|_| format!("tavrin: cargo did not set {name} for the build script"))
 }

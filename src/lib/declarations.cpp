@@ -1,12 +1,13 @@
-// The two exported symbols' C++ half: the declarations table (exported under
-// the crate hash's name) and what it points at. The metadata comes from the
-// generated assembly file.
+// The two exported symbols' C++ half: the one entry that the declarations
+// table points at. The table itself (exported under the crate hash's name)
+// and the metadata come from the assembly file that the build generates from
+// the declaration crate, so that this file compiles before the crate hash is
+// known.
 #include <cstddef>
 #include <cstdint>
 
 #include "bridge/run_entry.h"
 #include "lib/corresponds.h"
-#include "rustc/declaration_symbols.h"
 
 namespace tavrin {
 
@@ -18,18 +19,6 @@ struct HandleCounters {
   uint32_t words[4];
 };
 static_assert(sizeof(HandleCounters) == 16);
-
-namespace {
-
-constinit HandleCounters COUNTERS = [] {
-  HandleCounters c{};
-  for (auto& w : c.words) w = 1;
-  return c;
-}();
-
-extern "C" Buffer corresponds_run(BridgeConfig config) noexcept {
-  return run_attr_invocation(config, &corresponds);
-}
 
 // The host's `ProcMacro` entry for an attribute macro: a 4-byte kind tag,
 // the name, the address of the counters record, the run entry, and the
@@ -47,23 +36,26 @@ static_assert(sizeof(ProcMacroEntry) == 56);
 static_assert(offsetof(ProcMacroEntry, counters) == 24);
 static_assert(offsetof(ProcMacroEntry, run) == 32);
 
+namespace {
+
+constinit HandleCounters COUNTERS = [] {
+  HandleCounters c{};
+  for (auto& w : c.words) w = 1;
+  return c;
+}();
+
+extern "C" Buffer corresponds_run(BridgeConfig config) noexcept {
+  return run_attr_invocation(config, &corresponds);
+}
+
 constexpr uint32_t kAttributeMacro = 1;
 constexpr char kName[] = {'c', 'o', 'r', 'r', 'e', 's', 'p', 'o', 'n', 'd', 's'};
 
-const ProcMacroEntry kEntries[] = {
-    {kAttributeMacro, 0, kName, sizeof kName, &COUNTERS, &corresponds_run, {0, 0}},
-};
-
 }  // namespace
-
-struct ProcMacroDecls {
-  const ProcMacroEntry* entries;
-  size_t count;
-};
-
 }  // namespace tavrin
 
-// The host finds the table under this name, which carries the crate hash.
-extern "C" __attribute__((visibility("default"))) const tavrin::ProcMacroDecls tavrin_decls asm(
-    TAVRIN_DECLS_SYMBOL);
-extern "C" const tavrin::ProcMacroDecls tavrin_decls = {tavrin::kEntries, 1};
+// The generated table points at these entries, and says there is one.
+extern "C" __attribute__((visibility("hidden"))) const tavrin::ProcMacroEntry tavrin_proc_macro_entries[1];
+extern "C" const tavrin::ProcMacroEntry tavrin_proc_macro_entries[1] = {
+    {tavrin::kAttributeMacro, 0, tavrin::kName, sizeof tavrin::kName, &tavrin::COUNTERS, &tavrin::corresponds_run, {0, 0}},
+};

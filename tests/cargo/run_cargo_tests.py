@@ -46,8 +46,6 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tests", "rustc"))
 import rustdoc_search_index  # noqa: E402
 
-NEEDS_TOOLS = ("tavrin needs CMake \u2265 3.25 and g++ 12 or clang 14: "
-               "apt-get install cmake ninja-build g++")
 # What the caller's environment may set that would change what cargo builds or with what.
 CALLER_VARIABLES = ("RUSTC", "RUSTDOC", "RUSTC_WRAPPER", "RUSTC_WORKSPACE_WRAPPER", "RUSTFLAGS",
                     "RUSTDOCFLAGS", "CARGO_ENCODED_RUSTFLAGS", "CARGO_BUILD_TARGET",
@@ -362,41 +360,49 @@ def write_script(path, text):
     return path
 
 
-BUILD_FAILED = "tavrin: configuring the C++ library with CMake failed"
-
-
-def check_missing_tools(f):
-    target = f.fresh_folder("missing-tools-target")
+def check_compiler_errors(f):
+    # Each way the build script's tools can fail names what failed: the
+    # compiler command it tried and the variable it came from, the
+    # compiler's own first error, the rustc of the metadata step.
+    target = f.fresh_folder("compiler-errors-target")
     tools = f.fresh_folder("fake-tools")
-    os.makedirs(os.path.join(tools, "old-cmake"))
-    write_script(os.path.join(tools, "old-cmake", "cmake"), "#!/bin/sh\necho 'cmake version 3.18.4'\n")
-    # CMake identifies it as GNU 11; it fails on the library's sources, as a
-    # compiler without the C++20 they use would.
-    old_compiler = write_script(os.path.join(tools, "g++-11"), (
+    os.makedirs(tools)
+    missing = os.path.join(tools, "no-such-compiler")
+    host_variable = "CXX_" + host_triple(f).replace("-", "_")
+    # g++ that says it is g++ 11, as an older compiler would.
+    old_compiler = write_script(os.path.join(tools, "g++-11"),
+                                "#!/bin/sh\nexec g++ -U__GNUC__ -D__GNUC__=11 \"$@\"\n")
+    # rustc that cannot compile the declaration crate.
+    real_rustc = shutil.which("rustc", path=f.environment["PATH"])
+    failing_rustc = write_script(os.path.join(tools, "rustc"), (
         "#!/bin/sh\n"
-        "for arg; do case $arg in */src/*.cpp) echo 'error: no C++20' >&2; exit 1;; esac; done\n"
-        "exec g++ -U__GNUC__ -D__GNUC__=11 \"$@\"\n"))
-    # Each case: what it changes, and the line the failure must show.
+        "for arg; do case $arg in *declaration_crate.rs) echo 'error: no metadata today' >&2; exit 1;; esac; done\n"
+        "exec {} \"$@\"\n").format(shlex.quote(real_rustc)))
+    no_cxx_path = path_without({"c++"}, os.path.join(tools, "path-without-c++"))
+    # Each case: what it changes, the start of the build script's message,
+    # and a text its output must hold.
     cases = [
-        ("no cmake", {"PATH": path_without({"cmake"}, os.path.join(tools, "path-without-cmake"))}, NEEDS_TOOLS),
-        ("no ninja", {"PATH": path_without({"ninja"}, os.path.join(tools, "path-without-ninja"))}, NEEDS_TOOLS),
-        ("cmake 3.18", {"PATH": os.path.join(tools, "old-cmake") + os.pathsep + f.environment["PATH"]},
-         NEEDS_TOOLS),
-        ("no C++ compiler", {"CXX": os.path.join(tools, "no-such-compiler")}, NEEDS_TOOLS),
-        ("g++ 11", {"CXX": old_compiler}, NEEDS_TOOLS),
-        # A good compiler given flags it refuses: a failure of the build,
-        # shown with CMake's log, not a tool to install.
-        ("g++ with a broken flag", {"CXXFLAGS": "-include no-such-header.h"}, BUILD_FAILED),
+        ("no compiler at CXX", {"CXX": missing},
+         "tavrin: the C++ compiler `{}` (from CXX) could not be run".format(missing), "g++ 12 or clang 14"),
+        ("no compiler at the host's CXX", {host_variable: missing, "CXX": "g++"},
+         "tavrin: the C++ compiler `{}` (from {}) could not be run".format(missing, host_variable), "(os error 2)"),
+        ("no default c++", {"PATH": no_cxx_path},
+         "tavrin: the C++ compiler `c++` (the default, as CXX is not set) could not be run", "(os error 2)"),
+        ("g++ 11", {"CXX": old_compiler},
+         "tavrin: compiling batch_", "tavrin_macros needs a C++20 compiler: g++ 12 or clang 14, or newer"),
+        ("a flag the compiler refuses", {"CXXFLAGS": "-include no-such-header.h"},
+         "tavrin: compiling ", "no-such-header.h: No such file or directory"),
+        ("the metadata step fails", {"RUSTC": failing_rustc},
+         "tavrin: the metadata step failed: `{}` could not compile the declaration crate".format(failing_rustc),
+         "error: no metadata today"),
     ]
     problems = []
-    for title, extra, first_line in cases:
+    for title, extra, first_line, text in cases:
         extra["CARGO_TARGET_DIR"] = target
         run = f.cargo("pool", "build", extra=extra, check=False)
-        if run.status == 0 or not build_script_message(run).startswith(first_line):
-            problems.append("{}: the build script's message does not start with {!r}\n{}".format(
-                title, first_line, run.describe()))
-        elif first_line == NEEDS_TOOLS and "CMake Error" in run.stderr:
-            problems.append("{}: CMake's own error is shown\n{}".format(title, run.describe()))
+        if run.status == 0 or not build_script_message(run).startswith(first_line) or text not in run.stderr:
+            problems.append("{}: the build script's message does not start with {!r} or lacks {!r}\n{}".format(
+                title, first_line, text, run.describe()))
     expect(not problems, "\n".join(problems))
 
 
@@ -420,26 +426,42 @@ def touched(path):
 
 def check_failing_build_shows_its_log(f):
     # A good compiler that starts failing on the library's sources once a
-    # marker file exists: the rebuild after a source change fails in a
-    # folder configured before, and that failure is the build's, with its
-    # log, not a tool to install.
+    # marker file exists: the rebuild after a source change fails, with the
+    # compiler's own first error.
     tools = f.fresh_folder("failing-compiler")
     os.makedirs(tools)
     marker = os.path.join(tools, "fail-now")
     compiler = write_script(os.path.join(tools, "g++"), (
         "#!/bin/sh\n"
         "if [ -e {} ]; then\n"
-        "  for arg; do case $arg in */src/*.cpp) echo 'error: broken source' >&2; exit 1;; esac; done\n"
+        "  for arg; do case $arg in */batch_*.cpp) echo 'error: broken source' >&2; exit 1;; esac; done\n"
         "fi\n"
         "exec g++ \"$@\"\n").format(shlex.quote(marker)))
     extra = {"CXX": compiler, "CARGO_TARGET_DIR": f.fresh_folder("failing-build-target")}
     f.cargo("pool", "build", extra=extra)
     open(marker, "w").close()
-    with touched(os.path.join(ROOT, "src", "lib", "declarations.cpp")):
+    with edited(os.path.join(ROOT, "src", "lib", "declarations.cpp")):
         run = f.cargo("pool", "build", extra=extra, check=False)
-    expect(run.status != 0 and build_script_message(run).startswith(
-        "tavrin: building the C++ library with CMake failed") and "error: broken source" in run.stderr,
-        "the failing build's own message and log", run)
+    expect(run.status != 0 and build_script_message(run).startswith("tavrin: compiling batch_")
+           and "error: broken source" in run.stderr, "the failing build's own message and error", run)
+
+
+def edited(path):
+    """Appends a comment to `path` for the length of a `with`: new content, so nothing cached
+    stands for it; then its old bytes and time."""
+    class Edit:
+        def __enter__(self):
+            self.before = os.stat(path)
+            with open(path, "rb") as old:
+                self.bytes = old.read()
+            with open(path, "ab") as file:
+                file.write(b"// edited by a cargo fixture\n")
+
+        def __exit__(self, *_):
+            with open(path, "wb") as file:
+                file.write(self.bytes)
+            os.utime(path, ns=(self.before.st_atime_ns, self.before.st_mtime_ns))
+    return Edit()
 
 
 def check_cpp_change_rebuilds(f):
@@ -447,6 +469,122 @@ def check_cpp_change_rebuilds(f):
         run = f.cargo("pool", "build")
     expect("Compiling tavrin" in run.stderr and "Compiling pool" in run.stderr,
            "a changed C++ source did not rebuild the package and its dependent", run)
+
+
+def build_tools_on_path(names):
+    """Every program on PATH whose name is one of `names` or one of them with a version after it
+    (python3.11, cmake3)."""
+    found = set()
+    for folder in os.environ["PATH"].split(os.pathsep) + [os.path.expanduser("~/.cargo/bin")]:
+        if os.path.isdir(folder):
+            found.update(n for n in os.listdir(folder) if re.fullmatch(r"({})[0-9.\-]*".format(
+                "|".join(map(re.escape, names))), n))
+    return found
+
+
+def check_without_build_tools(f):
+    # A new crate with one dependency line builds, tests (its doctest too)
+    # and documents with the link on a PATH that has a C++ compiler, cargo
+    # and rustc, and none of the project's own build tools.
+    lacking = build_tools_on_path(["cmake", "ninja", "python", "python3", "make", "objcopy", "nm"])
+    path = path_without(lacking, f.fresh_folder("path-without-build-tools"))
+    extra = {"PATH": path, "CARGO_TARGET_DIR": f.fresh_folder("without-build-tools-target")}
+    for tool in ["cmake", "ninja", "python3", "make", "objcopy", "nm"]:
+        expect(shutil.which(tool, path=path) is None, "{} is still on the PATH".format(tool))
+    run = f.cargo("pool", "test", extra=extra)
+    expect("Compiling tavrin" in run.stderr, "the package was not built there", run)
+    expect(re.search(r"^test src/lib\.rs - Pool::create \(line \d+\) \.\.\. ok$", run.stdout, re.M),
+           "the doctest of Pool::create did not pass", run)
+    f.cargo("pool", "doc", extra=extra)
+    expect_pool_docs(extra["CARGO_TARGET_DIR"])
+
+
+def compiler_log_wrapper(folder, log):
+    """A C++ compiler that logs each of its runs, then runs g++."""
+    os.makedirs(folder, exist_ok=True)
+    return write_script(os.path.join(folder, "g++"), "#!/bin/sh\necho \"$*\" >> {}\nexec g++ \"$@\"\n".format(
+        shlex.quote(log)))
+
+
+def check_built_once_per_compiler(f):
+    # The library is built once for a rustc, its sources and the C++
+    # settings: another profile, other RUSTFLAGS or a compiler variable set
+    # back take it from the target folder's cache; new settings or new
+    # sources build it again.
+    tools = f.fresh_folder("logging-compilers")
+    log = os.path.join(tools, "runs.log")
+    first, second = compiler_log_wrapper(os.path.join(tools, "a"), log), compiler_log_wrapper(os.path.join(tools, "b"), log)
+    target = f.fresh_folder("built-once-target")
+
+    def compile_runs():
+        return sum(" -c " in line for line in open(log)) if os.path.exists(log) else 0
+
+    def compiles(title, arguments, extra, want):
+        before = compile_runs()
+        run = f.cargo("pool", "build", *arguments, extra=dict({"CARGO_TARGET_DIR": target}, **extra))
+        runs = compile_runs() - before
+        expect((runs > 0) == want, "{}: the C++ compiler ran {} times".format(title, runs), run)
+
+    compiles("the first build", [], {"CXX": first}, True)
+    compiles("--release", ["--release"], {"CXX": first}, False)
+    compiles("RUSTFLAGS=-Dwarnings", [], {"CXX": first, "RUSTFLAGS": "-Dwarnings"}, False)
+    compiles("another CXX", [], {"CXX": second}, True)
+    compiles("CXX set back", [], {"CXX": first}, False)
+    compiles("other CXXFLAGS", [], {"CXX": first, "CXXFLAGS": "-DTAVRIN_UNUSED=1"}, True)
+    with edited(os.path.join(ROOT, "src", "lib", "doc_attributes.cpp")):
+        compiles("an edited source", [], {"CXX": first}, True)
+    compiles("the source as it was", [], {"CXX": first}, False)
+
+
+def clone_at(f, folder):
+    """A clone of this checkout's committed state at `folder`, its working tree's files on top."""
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(os.path.dirname(folder), exist_ok=True)
+    subprocess.run(["git", "clone", "--quiet", ROOT, folder], check=True)
+    for name in subprocess.run(["git", "-C", ROOT, "ls-files", "-z", "--modified", "--others", "--exclude-standard"],
+                               capture_output=True, check=True).stdout.decode().split("\0"):
+        if name and os.path.isfile(os.path.join(ROOT, name)):
+            os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
+            shutil.copy2(os.path.join(ROOT, name), os.path.join(folder, name))
+    return folder
+
+
+def cargo_library(f, source, target):
+    """The library that cargo builds for the package at `source`, into `target`."""
+    f.run(["cargo", "build"], source, extra={"CARGO_TARGET_DIR": target})
+    built = [os.path.join(root, "libtavrin_macros.so") for root, _, files in os.walk(os.path.join(target, "tavrin-cache"))
+             if "libtavrin_macros.so" in files]
+    expect(len(built) == 1, "the cache holds {} libraries, not one".format(len(built)))
+    return open(built[0], "rb").read()
+
+
+def cmake_library(f, source, build, build_type):
+    f.run(["cmake", "-S", source, "-B", build, "-G", "Ninja", "-DTAVRIN_BUILD_TESTS=OFF",
+           "-DCMAKE_BUILD_TYPE=" + build_type], source)
+    f.run(["cmake", "--build", build, "--target", "tavrin_macros"], source)
+    return open(os.path.join(build, "libtavrin_macros.so"), "rb").read()
+
+
+def check_same_bytes_anywhere(f):
+    # Two clones at different paths, built into different target and build
+    # folders: the same library bytes through cargo, and through CMake; and
+    # CMake's Release build, whose flags end as the cargo route's do, is the
+    # same bytes as cargo's.
+    if shutil.which("cmake", path=f.environment["PATH"]) is None:
+        raise Skip("cmake is not installed")
+    first = clone_at(f, os.path.join(f.fresh_folder("same-bytes-a"), "tavrin"))
+    second = clone_at(f, os.path.join(f.fresh_folder("same-bytes-b"), "deeper", "checkout"))
+    cargo_first = cargo_library(f, first, os.path.join(f.work, "same-bytes-a", "target"))
+    cargo_second = cargo_library(f, second, os.path.join(f.work, "same-bytes-b", "elsewhere"))
+    expect(cargo_first == cargo_second, "cargo built other bytes from another folder")
+    for build_type in ["RelWithDebInfo", "Release"]:
+        cmake_first = cmake_library(f, first, os.path.join(f.work, "same-bytes-a", "build-" + build_type), build_type)
+        cmake_second = cmake_library(f, second, os.path.join(f.work, "same-bytes-b", "b", build_type), build_type)
+        expect(cmake_first == cmake_second, "CMake ({}) built other bytes from another folder".format(build_type))
+        for library in [cmake_first, cargo_first]:
+            for folder in [first, second, f.work]:
+                expect(folder.encode() not in library, "a library holds the path {}".format(folder))
+    expect(cmake_first == cargo_first, "CMake's Release build and cargo's give other bytes")
 
 
 def check_package_itself(f):
@@ -493,10 +631,11 @@ def check_package_page_shows_attribute(f):
 
 def check_package_contents(f):
     listed = f.run(["cargo", "package", "--list", "--allow-dirty"], ROOT).stdout.split()
-    for needed in ["Cargo.toml", "CMakeLists.txt", "rust/lib.rs", "rust/build_script/main.rs",
-                   "cmake/RustcMetadata.cmake", "rustc/declaration_crate.rs", "src/lib/declarations.cpp"]:
+    for needed in ["Cargo.toml", "rust/lib.rs", "rust/build_script/main.rs", "rust/build_steps/metadata.rs",
+                   "rustc/declaration_crate.rs", "rustc/releases.list", "src/library.list",
+                   "src/lib/declarations.cpp", "LICENSE-MIT", "LICENSE-APACHE"]:
         expect(needed in listed, "the package lacks {}".format(needed))
-    stray = [name for name in listed if name.split("/")[0] in ("tests", "bench", "examples", ".ci")]
+    stray = [name for name in listed if name.split("/")[0] in ("tests", "bench", "examples", ".ci", "cmake")]
     expect(not stray, "the package carries files the build does not need: {}".format(stray[:5]))
     # Building the packaged crate from its own files proves it self-contained.
     target = f.fresh_folder("package-target")
@@ -557,9 +696,12 @@ CHECKS = [
     ("clippy", check_clippy),
     ("nightly-alternately", check_nightly_alternately),
     ("rustc-wrapper", check_rustc_wrapper),
-    ("missing-tools", check_missing_tools),
+    ("compiler-errors", check_compiler_errors),
     ("failing-build-shows-its-log", check_failing_build_shows_its_log),
     ("cpp-change-rebuilds", check_cpp_change_rebuilds),
+    ("without-build-tools", check_without_build_tools),
+    ("built-once-per-compiler", check_built_once_per_compiler),
+    ("same-bytes-anywhere", check_same_bytes_anywhere),
     ("package-itself", check_package_itself),
     ("package-page-shows-attribute", check_package_page_shows_attribute),
     ("package-contents", check_package_contents),

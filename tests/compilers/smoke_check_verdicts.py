@@ -1,31 +1,32 @@
 #!/usr/bin/env python3
 # The build-time check's verdicts, run directly on a built library: it passes the right crate, refuses a crate whose expansion or errors are not the expected ones, and falls back to a later candidate.
-"""Usage: smoke_check_verdicts.py --rustc CMD --library LIB --work DIR
+"""Usage: smoke_check_verdicts.py --rustc CMD --library LIB --steps PROGRAM --work DIR
 
-LIB is a library built for the rustc CMD (a shell command line). Each verdict runs
-cmake/run_smoke_check.cmake on a copy of it, with the committed crate or a variant of it, and checks
-the exit status, the reason given and what is left in place. The closing line is
+LIB is a library built for the rustc CMD (a shell command line). Each verdict runs the build steps'
+check (PROGRAM, the build folder's tavrin_build_steps) on a copy of it, with the committed crate or a
+variant of it, and checks the exit status, the reason given and what is left in place. An untested
+rustc is the real one behind a script that reports release 1.90.0. The closing line is
 `N passed, M failed`.
 """
 
 import argparse
 import os
+import shlex
 import shutil
 import subprocess
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-SCRIPT = os.path.join(ROOT, "cmake", "run_smoke_check.cmake")
-CRATE = os.path.join(ROOT, "rustc", "smoke_crate.rs")
+CRATE_NAME = os.path.join("rustc", "smoke_crate.rs")
+CRATE = os.path.join(ROOT, CRATE_NAME)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from rustc_selection import wrapper  # noqa: E402
 
 
-def check(rustc, work, library, crate, generations="2", candidates=None, tested=True):
-    """(status, output) of one run of the check, in a fresh folder."""
-    args = ["cmake", "-DRUSTC=" + rustc, "-DVERSION=the rustc under test", "-DRELEASE=1.90.0",
-            "-DTESTED=" + ("TRUE" if tested else "FALSE"), "-DTESTED_RELEASES=1.85, 1.95",
-            "-DCRATE=" + crate, "-DLIBRARY=" + library, "-DGENERATIONS=" + generations,
-            "-DCANDIDATE_DIR=" + (candidates or os.path.join(work, "candidates")),
-            "-DWORK=" + os.path.join(work, "smoke-check"), "-P", SCRIPT]
+def check(steps, rustc, work, crate_root, library, generations="2"):
+    """(status, output) of one run of the check, in a fresh folder; the crate is crate_root's."""
+    args = [steps, "check", crate_root, library, os.path.join(work, "candidates"),
+            os.path.join(work, "smoke-check"), generations, "--", *shlex.split(rustc)]
     result = subprocess.run(args, capture_output=True, text=True)
     return result.returncode, result.stdout + result.stderr
 
@@ -34,27 +35,33 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--rustc", required=True)
     parser.add_argument("--library", required=True)
+    parser.add_argument("--steps", required=True)
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
     work = os.path.abspath(args.work)
     shutil.rmtree(work, ignore_errors=True)
+    untested_rustc = wrapper(os.path.join(work, "as-1.90"), args.rustc, "1.90.0")
     crate_text = open(CRATE).read()
     passed = failed = 0
 
-    def case(name, crate_text_or_none, want_status, want_texts, setup=None, **kwargs):
+    def case(name, crate_text_or_none, want_status, want_texts, setup=None, tested=True, **kwargs):
         nonlocal passed, failed
         folder = os.path.join(work, name.replace(" ", "_"))
         os.makedirs(folder)
         library = os.path.join(folder, "libtavrin_macros.so")
         shutil.copyfile(args.library, library)
-        crate = CRATE
+        # The check reads the crate and the release table from a source folder.
+        crate_root = ROOT
         if crate_text_or_none is not None:
-            crate = os.path.join(folder, "smoke_crate.rs")
-            with open(crate, "w") as f:
+            crate_root = os.path.join(folder, "source")
+            os.makedirs(os.path.join(crate_root, "rustc"))
+            shutil.copyfile(os.path.join(ROOT, "rustc", "releases.list"), os.path.join(crate_root, "rustc", "releases.list"))
+            with open(os.path.join(crate_root, CRATE_NAME), "w") as f:
                 f.write(crate_text_or_none)
         if setup:
             setup(folder, library)
-        status, out = check(args.rustc, folder, library, crate, **kwargs)
+        rustc = args.rustc if tested else untested_rustc
+        status, out = check(args.steps, rustc, folder, crate_root, library, **kwargs)
         problems = []
         if (status == 0) != (want_status == 0):
             problems.append("exit status {}".format(status))
@@ -74,7 +81,7 @@ def main():
             print("ok   " + name)
         return folder
 
-    case("the committed crate passes", None, 0, ["checked with the rustc under test: wire generation 2"])
+    case("the committed crate passes", None, 0, [": wire generation 2"])
     case("another name in the doc attributes fails",
          crate_text.replace("#[corresponds(Pool_create)]", "#[corresponds(Pool_make)]"), 1,
          ["the expansion of `create` lacks its three doc attributes"])

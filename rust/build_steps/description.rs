@@ -1,0 +1,124 @@
+// Reads the build's data files: src/library.list (sources, batches, flags) and rustc/releases.list.
+use std::fs;
+use std::path::Path;
+
+pub const LIBRARY_LIST: &str = "src/library.list";
+pub const RELEASES_LIST: &str = "rustc/releases.list";
+
+pub struct Description {
+    // Each batch's sources, relative to src/, in the order they are included.
+    pub batches: Vec<Vec<String>>,
+    // Each wire generation and the source that fixes it, newest first.
+    pub generations: Vec<(u32, String)>,
+    pub compile_flags: Vec<String>,
+    pub link_flags: Vec<String>,
+}
+
+impl Description {
+    pub fn read(source_dir: &Path) -> Result<Description, String> {
+        let mut d = Description {
+            batches: Vec::new(),
+            generations: Vec::new(),
+            compile_flags: Vec::new(),
+            link_flags: Vec::new(),
+        };
+        for (key, value) in entries(source_dir, LIBRARY_LIST)? {
+            if let Some(n) = key.strip_prefix("batch ") {
+                let n = number(n, &key)? as usize;
+                if n == 0 || n > d.batches.len() + 1 {
+                    return Err(format!("{LIBRARY_LIST}: `{key}` out of order"));
+                }
+                if n > d.batches.len() {
+                    d.batches.push(Vec::new());
+                }
+                d.batches[n - 1].push(value);
+            } else if let Some(n) = key.strip_prefix("generation ") {
+                d.generations.push((number(n, &key)?, value));
+            } else if key == "compile" {
+                d.compile_flags.push(value);
+            } else if key == "link" {
+                d.link_flags.push(value);
+            } else {
+                return Err(format!("{LIBRARY_LIST}: unknown key `{key}`"));
+            }
+        }
+        d.generations.sort_by(|a, b| b.0.cmp(&a.0));
+        Ok(d)
+    }
+
+    pub fn generation_source(&self, generation: u32) -> Option<&str> {
+        let found = self.generations.iter().find(|g| g.0 == generation);
+        found.map(|g| g.1.as_str())
+    }
+
+    // The text of batch `index`'s translation unit: the same bytes on
+    // every route, so that the same compiler makes the same object of it.
+    pub fn batch_text(&self, index: usize) -> String {
+        let mut text = String::from("// Generated from src/library.list: one translation unit of the library.\n");
+        text.push_str("#include \"compiler_check.h\"\n");
+        for source in &self.batches[index] {
+            text.push_str(&format!("#include \"{source}\"\n"));
+        }
+        text
+    }
+}
+
+pub struct Releases {
+    pub oldest: (u32, u32),
+    // Each known release (major, minor) and its generation.
+    pub known: Vec<((u32, u32), u32)>,
+}
+
+impl Releases {
+    pub fn read(source_dir: &Path) -> Result<Releases, String> {
+        let mut r = Releases { oldest: (0, 0), known: Vec::new() };
+        for (key, value) in entries(source_dir, RELEASES_LIST)? {
+            if key == "oldest" {
+                r.oldest = major_minor(&value).ok_or(format!("{RELEASES_LIST}: bad `{value}`"))?;
+            } else if let Some(release) = key.strip_prefix("release ") {
+                let release = major_minor(release).ok_or(format!("{RELEASES_LIST}: bad `{key}`"))?;
+                r.known.push((release, number(&value, &key)?));
+            } else {
+                return Err(format!("{RELEASES_LIST}: unknown key `{key}`"));
+            }
+        }
+        Ok(r)
+    }
+
+    pub fn generation_of(&self, release: (u32, u32)) -> Option<u32> {
+        self.known.iter().find(|k| k.0 == release).map(|k| k.1)
+    }
+
+    // "1.85, 1.95, 1.96, 1.97", as messages name them.
+    pub fn known_text(&self) -> String {
+        let names: Vec<String> = self.known.iter().map(|k| format!("{}.{}", k.0 .0, k.0 .1)).collect();
+        names.join(", ")
+    }
+}
+
+// "1.95" or "1.95.0-nightly" gives (1, 95).
+pub fn major_minor(release: &str) -> Option<(u32, u32)> {
+    let mut parts = release.split(|c: char| c == '.' || c == '-');
+    Some((parts.next()?.parse().ok()?, parts.next()?.parse().ok()?))
+}
+
+fn number(text: &str, key: &str) -> Result<u32, String> {
+    text.trim().parse().map_err(|_| format!("`{key}`: `{text}` is not a number"))
+}
+
+// The `key: value` lines of a data file, comments and blank lines left out.
+fn entries(source_dir: &Path, name: &str) -> Result<Vec<(String, String)>, String> {
+    let path = source_dir.join(name);
+    let text = fs::read_to_string(&path).map_err(|e| format!("reading {} failed: {e}", path.display()))?;
+    let mut out = Vec::new();
+    for line in text.lines().map(str::trim) {
+        if line.is_empty() || line.starts_with('#') {
+            continue;
+        }
+        match line.split_once(": ") {
+            Some((key, value)) => out.push((key.trim().to_owned(), value.trim().to_owned())),
+            None => return Err(format!("{name}: `{line}` is not `key: value`")),
+        }
+    }
+    Ok(out)
+}

@@ -1,0 +1,86 @@
+// The metadata step: compiles the declaration crate with the rustc that will load the library, takes its
+// metadata and crate hash, and writes the files that the compile and the link of the library take.
+use std::fs;
+use std::path::{Path, PathBuf};
+use std::process::Command;
+
+use super::platform;
+
+// The name that the source folder's path has inside the declaration crate's
+// metadata, whatever the checkout: the crate is then the same bytes from
+// every folder.
+pub const REMAPPED_SOURCE: &str = "tavrin";
+pub const DECLARATION_CRATE: &str = "rustc/declaration_crate.rs";
+
+pub struct Metadata {
+    pub bytes: Vec<u8>,
+    pub hash: String,
+}
+
+// Compiles the declaration crate in `work`, which it creates.
+pub fn compile_declaration_crate(rustc: &[String], source_dir: &Path, work: &Path) -> Result<Metadata, String> {
+    fs::create_dir_all(work).map_err(|e| format!("creating {} failed: {e}", work.display()))?;
+    let shown = rustc.join(" ");
+    let (program, args) = rustc.split_first().ok_or("the rustc command is empty")?;
+    let output_file = work.join(platform::DECLARATION_FILE);
+    let output = Command::new(program)
+        .args(args)
+        .args(["--crate-type", "proc-macro", "--crate-name", "tavrin_macros", "--edition", "2021"])
+        .arg(format!("--remap-path-prefix={}={REMAPPED_SOURCE}", source_dir.display()))
+        .arg(format!("--remap-path-prefix={}=.", work.display()))
+        .arg("-o")
+        .arg(&output_file)
+        .arg(source_dir.join(DECLARATION_CRATE))
+        .current_dir(work)
+        .output()
+        .map_err(|e| format!("the metadata step could not run `{shown}`: {e}"))?;
+    if !output.status.success() {
+        return Err(format!(
+            "the metadata step failed: `{shown}` could not compile the declaration crate ({}):\n{}",
+            output.status,
+            String::from_utf8_lossy(&output.stderr)
+        ));
+    }
+    let bytes = fs::read(&output_file).map_err(|e| format!("reading {} failed: {e}", output_file.display()))?;
+    let (bytes, hash) = platform::read_declaration_crate(&bytes)
+        .map_err(|e| format!("the metadata step: the declaration crate that `{shown}` wrote is unreadable: {e}"))?;
+    Ok(Metadata { bytes, hash })
+}
+
+// The files generated from the metadata, in `out`: the assembly of the two
+// exports, the export list, and the raw metadata (which names the library's
+// copies). A file whose bytes are already there is left untouched, so that a
+// build tool that goes by times relinks only for another compiler.
+pub fn write_generated(metadata: &Metadata, out: &Path) -> Result<Generated, String> {
+    let generated = Generated::in_folder(out);
+    write_if_changed(&generated.assembly, platform::metadata_assembly(&metadata.hash, &metadata.bytes).as_bytes())?;
+    write_if_changed(&generated.export_list, platform::export_list(&metadata.hash).as_bytes())?;
+    write_if_changed(&generated.metadata, &metadata.bytes)?;
+    Ok(generated)
+}
+
+pub struct Generated {
+    pub assembly: PathBuf,
+    pub export_list: PathBuf,
+    pub metadata: PathBuf,
+}
+
+impl Generated {
+    pub fn in_folder(out: &Path) -> Generated {
+        Generated {
+            assembly: out.join("metadata.S"),
+            export_list: out.join(platform::EXPORT_LIST_FILE),
+            metadata: out.join("metadata.bin"),
+        }
+    }
+}
+
+pub fn write_if_changed(path: &Path, bytes: &[u8]) -> Result<(), String> {
+    if fs::read(path).is_ok_and(|old| old == bytes) {
+        return Ok(());
+    }
+    if let Some(folder) = path.parent() {
+        fs::create_dir_all(folder).map_err(|e| format!("creating {} failed: {e}", folder.display()))?;
+    }
+    fs::write(path, bytes).map_err(|e| format!("writing {} failed: {e}", path.display()))
+}
