@@ -1,13 +1,14 @@
 // Raising panics and the process-wide panic-output hook.
 #include "bridge/panic.h"
 
-#include <atomic>
 #include <cstdio>
 
 namespace tavrin {
 namespace {
 
-constinit std::atomic<PanicHook> g_hook{&default_panic_hook};
+// Read and swapped with the compilers' atomic built-ins (g++ and clang
+// alike), which need none of the atomic header's many lines.
+constinit PanicHook g_hook = &default_panic_hook;
 
 }  // namespace
 
@@ -16,11 +17,11 @@ void default_panic_hook(const Panic& details) {
   std::fprintf(stderr, "tavrin_macros panicked:\n%.*s\n", static_cast<int>(text.size()), text.data());
 }
 
-PanicHook exchange_panic_hook(PanicHook hook) { return g_hook.exchange(hook); }
+PanicHook exchange_panic_hook(PanicHook hook) { return __atomic_exchange_n(&g_hook, hook, __ATOMIC_ACQ_REL); }
 
 void panic(std::string_view text) {
   Panic p{std::string(text)};
-  g_hook.load()(p);
+  __atomic_load_n(&g_hook, __ATOMIC_ACQUIRE)(p);
   throw p;
 }
 

@@ -1,7 +1,6 @@
 // Lookup in the reserved-word list.
 #include "syntax/reserved_words.h"
 
-#include <algorithm>
 #include <array>
 
 namespace tavrin::syntax {
@@ -13,9 +12,10 @@ std::optional<std::string_view> reserved_word(std::string_view text) {
 #undef RESERVED_WORD
   };
   static_assert(kWords.size() == 52);
-  const auto found = std::find(kWords.begin(), kWords.end(), text);
-  if (found == kWords.end()) return std::nullopt;
-  return *found;
+  for (std::string_view word : kWords) {
+    if (word == text) return word;
+  }
+  return std::nullopt;
 }
 
 }  // namespace tavrin::syntax

@@ -1,9 +1,7 @@
 // Generated from Unicode 15.0.0 data by `python3 tools/generate_unicode_tables.py`; do not edit.
 #include "tokens/unicode_tables.h"
 
-#include <algorithm>
 #include <cstddef>
-#include <iterator>
 
 namespace tavrin::unicode {
 namespace {
@@ -291,12 +289,20 @@ constexpr CodePointRange kNonPrintable[] = {
 };
 
 // The tables are sorted and disjoint: the candidate is the last range that
-// starts at or before c.
+// starts at or before c, found by halving (written out, so that this file
+// needs no algorithm header).
 template <std::size_t N>
 bool contains(const CodePointRange (&table)[N], char32_t c) {
-  auto after = std::upper_bound(std::begin(table), std::end(table), c,
-                                [](char32_t v, const CodePointRange& r) { return v < r.first; });
-  return after != std::begin(table) && c <= std::prev(after)->last;
+  std::size_t low = 0, high = N;  // the candidate is below high
+  while (low < high) {
+    const std::size_t mid = low + (high - low) / 2;
+    if (table[mid].first <= c) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  return low > 0 && c <= table[low - 1].last;
 }
 
 }  // namespace
