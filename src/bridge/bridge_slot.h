@@ -56,17 +56,33 @@ template <class Op>
 decltype(auto) with_bridge(Op&& op);
 
 namespace detail {
-Bridge& acquire_bridge();  // Ready -> Busy, or panics
-void release_bridge(Bridge& b) noexcept;  // Busy -> Ready
+// The thread's slot: found once per bridge access.
+struct Slot {
+  SlotState state = SlotState::Idle;
+  Bridge* bridge = nullptr;
+};
+Slot& thread_slot() noexcept;
+// The panic for a slot that is not Ready.
+[[noreturn]] void refuse_bridge(SlotState state);
 struct BusyGuard {
+  Slot& slot;
   Bridge& bridge;
-  ~BusyGuard() { release_bridge(bridge); }
+  // Busy -> Ready.
+  ~BusyGuard() {
+    slot.state = SlotState::Ready;
+    slot.bridge = &bridge;
+  }
 };
 }  // namespace detail
 
 template <class Op>
 decltype(auto) with_bridge(Op&& op) {
-  detail::BusyGuard guard{detail::acquire_bridge()};
+  detail::Slot& slot = detail::thread_slot();
+  // The slot keeps its content until the panic is raised, so that the
+  // panic-output hook sees the state as it was.
+  if (slot.state != SlotState::Ready) [[unlikely]] detail::refuse_bridge(slot.state);
+  slot.state = SlotState::Busy;
+  detail::BusyGuard guard{slot, *slot.bridge};
   return op(guard.bridge);
 }
 

@@ -1,49 +1,88 @@
-// The symbol store: one arena per thread, freed whenever it is emptied.
+// The symbol store: one per thread, its overflow freed whenever it is emptied.
 #include "bridge/symbol_store.h"
 
-#include <cstdint>
+#include <cstdlib>
 #include <limits>
-#include <string>
-#include <vector>
+#include <new>
 
 #include "bridge/panic.h"
 
 namespace tavrin::symbols {
 namespace {
 
-struct Arena {
-  std::vector<std::string> texts;
-};
+constinit thread_local Store t_symbol_store;
 
-// Thread-local state must be trivially destructible: the arena lives on the
-// heap and is freed by clear(), which every invocation calls on its way out.
-constinit thread_local Arena* t_arena = nullptr;
-constinit thread_local uint32_t t_base = 1;
+// A heap block of texts holds at least this much.
+constexpr size_t kSymbolChunkBytes = 4096;
 
 }  // namespace
 
-Symbol intern(std::string_view text) {
-  if (t_arena == nullptr) t_arena = new Arena;
-  const uint64_t id = uint64_t{t_base} + t_arena->texts.size();
-  if (id > std::numeric_limits<uint32_t>::max()) panic("symbol store is full");
-  t_arena->texts.emplace_back(text);
-  return Symbol{static_cast<uint32_t>(id)};
-}
+Store& local() noexcept { return t_symbol_store; }
 
-std::string_view text(Symbol sym) {
-  if (t_arena == nullptr || sym.id < t_base || sym.id - t_base >= t_arena->texts.size()) {
-    panic("use of a symbol from another invocation");
+Symbol intern(std::string_view text) { return t_symbol_store.intern(text); }
+
+Symbol intern_static(std::string_view text) { return t_symbol_store.intern_static(text); }
+
+std::string_view text(Symbol sym) { return t_symbol_store.text(sym); }
+
+void clear() { t_symbol_store.clear(); }
+
+void Store::make_room() {
+  const uint64_t numbers_left = uint64_t{std::numeric_limits<uint32_t>::max()} - base_ + 1;
+  if (count_ >= numbers_left) panic("symbol store is full");
+  if (count_ == capacity_) {
+    if (entries_ == nullptr) {
+      entries_ = inline_entries_;
+      capacity_ = kInlineEntries;
+    } else {
+      const size_t grown = size_t{capacity_} * 2;
+      auto* bigger = static_cast<Entry*>(std::malloc(grown * sizeof(Entry)));
+      if (bigger == nullptr) throw std::bad_alloc();
+      std::memcpy(bigger, entries_, size_t{count_} * sizeof(Entry));
+      if (entries_ != inline_entries_) std::free(entries_);
+      entries_ = bigger;
+      capacity_ = grown > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
+                                                               : static_cast<uint32_t>(grown);
+    }
   }
-  return t_arena->texts[sym.id - t_base];
+  room_ = numbers_left < capacity_ ? static_cast<uint32_t>(numbers_left) : capacity_;
 }
 
-void clear() {
-  if (t_arena == nullptr) return;
-  const uint64_t next = uint64_t{t_base} + t_arena->texts.size();
-  t_base = next > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
-                                                       : static_cast<uint32_t>(next);
-  delete t_arena;
-  t_arena = nullptr;
+void Store::new_chunk(size_t at_least) {
+  if (!inline_bytes_used_ && at_least <= kInlineBytes) {
+    inline_bytes_used_ = true;
+    bytes_ = inline_bytes_;
+    bytes_end_ = inline_bytes_ + kInlineBytes;
+    return;
+  }
+  const size_t bytes = at_least > kSymbolChunkBytes ? at_least : kSymbolChunkBytes;
+  if (bytes > std::numeric_limits<size_t>::max() - sizeof(Chunk)) throw std::bad_alloc();
+  auto* chunk = static_cast<Chunk*>(std::malloc(sizeof(Chunk) + bytes));
+  if (chunk == nullptr) throw std::bad_alloc();
+  chunk->previous = chunks_;
+  chunks_ = chunk;
+  bytes_ = reinterpret_cast<char*>(chunk + 1);
+  bytes_end_ = bytes_ + bytes;
+}
+
+void Store::refuse_foreign() { panic("use of a symbol from another invocation"); }
+
+void Store::clear() {
+  const uint64_t next = uint64_t{base_} + count_;
+  base_ = next > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
+                                                      : static_cast<uint32_t>(next);
+  count_ = 0;
+  room_ = 0;
+  if (entries_ != inline_entries_) std::free(entries_);
+  entries_ = nullptr;
+  capacity_ = 0;
+  while (chunks_ != nullptr) {
+    Chunk* previous = chunks_->previous;
+    std::free(chunks_);
+    chunks_ = previous;
+  }
+  bytes_ = bytes_end_ = nullptr;
+  inline_bytes_used_ = false;
 }
 
 }  // namespace tavrin::symbols

@@ -18,23 +18,6 @@ constexpr uint8_t kLitKinds = 11;
 
 }  // namespace
 
-void Writer::u32(uint32_t v) {
-  uint8_t b[4];
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
-  buffer_append(out_, b);
-}
-
-void Writer::usize(uint64_t v) {
-  uint8_t b[8];
-  for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
-  buffer_append(out_, b);
-}
-
-void Writer::str(std::string_view s) {
-  usize(s.size());
-  buffer_append(out_, std::span(reinterpret_cast<const uint8_t*>(s.data()), s.size()));
-}
-
 void Writer::method(HostMethod m, const Profile& profile) {
   const MethodTag tag = method_tag(m, profile.generation);
   if (tag.size == 0) {
@@ -44,45 +27,88 @@ void Writer::method(HostMethod m, const Profile& profile) {
   buffer_append(out_, std::span<const uint8_t>(tag.bytes, tag.size));
 }
 
-void Writer::symbol(Symbol s) { str(symbols::text(s)); }
+namespace {
 
+// Unchecked stores into room already made.
+inline uint8_t* store_wire_u32(uint8_t* p, uint32_t v) {
+  v = detail::to_little_endian(v);
+  std::memcpy(p, &v, 4);
+  return p + 4;
+}
+
+inline uint8_t* store_wire_text(uint8_t* p, std::string_view s) {
+  const uint64_t n = detail::to_little_endian(uint64_t{s.size()});
+  std::memcpy(p, &n, 8);
+  if (!s.empty()) std::memcpy(p + 8, s.data(), s.size());
+  return p + 8 + s.size();
+}
+
+}  // namespace
+
+// Each tree is written with one room check: its fixed part is at most 19
+// bytes, and its texts are known before the first byte goes out.
 void Writer::tree(const TokenTree& t) {
-  if (auto* g = std::get_if<Group>(&t)) {
-    u8(kGroup);
-    u8(static_cast<uint8_t>(g->delimiter));
-    if (g->stream) {
-      u8(0);
-      stream(*g->stream);
-    } else {
-      u8(1);
+  auto room = [&](size_t n) {
+    if (out_.capacity - out_.len < n) buffer_reserve(out_, n);
+    return out_.data + out_.len;
+  };
+  uint8_t* p;
+  switch (t.index()) {
+    case 0: {
+      const Group& g = *std::get_if<Group>(&t);
+      p = room(19);
+      *p++ = kGroup;
+      *p++ = static_cast<uint8_t>(g.delimiter);
+      if (g.stream) {
+        *p++ = 0;
+        p = store_wire_u32(p, g.stream->handle);
+      } else {
+        *p++ = 1;
+      }
+      p = store_wire_u32(p, g.span.open.handle);
+      p = store_wire_u32(p, g.span.close.handle);
+      p = store_wire_u32(p, g.span.entire.handle);
+      break;
     }
-    span(g->span.open);
-    span(g->span.close);
-    span(g->span.entire);
-  } else if (auto* p = std::get_if<Punct>(&t)) {
-    u8(kPunct);
-    u8(static_cast<uint8_t>(p->ch));
-    boolean(p->spacing == Spacing::Joint);
-    span(p->span);
-  } else if (auto* i = std::get_if<Ident>(&t)) {
-    u8(kIdent);
-    symbol(i->sym);
-    boolean(i->is_raw);
-    span(i->span);
-  } else {
-    const auto& l = std::get<Literal>(t);
-    u8(kLiteral);
-    u8(static_cast<uint8_t>(l.kind));
-    if (lit_kind_has_hashes(l.kind)) u8(l.hashes);
-    symbol(l.symbol);
-    if (l.suffix) {
-      u8(0);
-      symbol(*l.suffix);
-    } else {
-      u8(1);
+    case 1: {
+      const Punct& q = *std::get_if<Punct>(&t);
+      p = room(7);
+      *p++ = kPunct;
+      *p++ = static_cast<uint8_t>(q.ch);
+      *p++ = q.spacing == Spacing::Joint ? 1 : 0;
+      p = store_wire_u32(p, q.span.handle);
+      break;
     }
-    span(l.span);
+    case 2: {
+      const Ident& i = *std::get_if<Ident>(&t);
+      const std::string_view text = store().text(i.sym);
+      p = room(14 + text.size());
+      *p++ = kIdent;
+      p = store_wire_text(p, text);
+      *p++ = i.is_raw ? 1 : 0;
+      p = store_wire_u32(p, i.span.handle);
+      break;
+    }
+    default: {
+      const Literal& l = *std::get_if<Literal>(&t);
+      const std::string_view text = store().text(l.symbol);
+      const std::string_view suffix = l.suffix ? store().text(*l.suffix) : std::string_view();
+      p = room(24 + text.size() + (l.suffix ? 8 + suffix.size() : 0));
+      *p++ = kLiteral;
+      *p++ = static_cast<uint8_t>(l.kind);
+      if (lit_kind_has_hashes(l.kind)) *p++ = l.hashes;
+      p = store_wire_text(p, text);
+      if (l.suffix) {
+        *p++ = 0;
+        p = store_wire_text(p, suffix);
+      } else {
+        *p++ = 1;
+      }
+      p = store_wire_u32(p, l.span.handle);
+      break;
+    }
   }
+  out_.len = static_cast<size_t>(p - out_.data);
 }
 
 void Reader::malformed(std::string_view what) const {
@@ -99,60 +125,17 @@ void Reader::malformed(std::string_view what) const {
   panic(text);
 }
 
-std::span<const uint8_t> Reader::take(size_t n) {
-  if (n > remaining()) malformed("it ends too early");
-  auto out = in_.subspan(pos_, n);
-  pos_ += n;
-  return out;
+void Reader::unknown_tag(const char* what, uint8_t v) const {
+  malformed(std::string("unknown ") + what + " tag " + std::to_string(v));
 }
 
-uint8_t Reader::u8() { return take(1)[0]; }
+void Reader::zero_handle(const char* kind) const { malformed(std::string("a zero ") + kind + " handle"); }
 
-bool Reader::boolean() {
-  const uint8_t v = u8();
-  if (v > 1) malformed("a flag is neither 0 nor 1");
-  return v == 1;
+void Reader::too_many(uint64_t n) const { malformed("a list of " + std::to_string(n) + " items runs past its end"); }
+
+void Reader::left_over() const {
+  malformed(std::to_string(remaining()) + (remaining() == 1 ? " byte" : " bytes") + " left over");
 }
-
-uint32_t Reader::u32() {
-  auto b = take(4);
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= uint32_t{b[i]} << (8 * i);
-  return v;
-}
-
-uint64_t Reader::usize() {
-  auto b = take(8);
-  uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) v |= uint64_t{b[i]} << (8 * i);
-  return v;
-}
-
-std::string_view Reader::str() {
-  const uint64_t n = usize();
-  if (n > remaining()) malformed("a text runs past its end");
-  auto b = take(static_cast<size_t>(n));
-  const std::string_view s(reinterpret_cast<const char*>(b.data()), b.size());
-  if (!is_valid_utf8(s)) malformed("a text is not valid UTF-8");
-  return s;
-}
-
-uint8_t Reader::tag(uint8_t count, const char* what) {
-  const uint8_t v = u8();
-  if (v >= count) malformed(std::string("unknown ") + what + " tag " + std::to_string(v));
-  return v;
-}
-
-bool Reader::some() { return tag(2, "Option") == 0; }
-bool Reader::ok() { return tag(2, "Result") == 0; }
-
-uint32_t Reader::handle(const char* kind) {
-  const uint32_t h = u32();
-  if (h == 0) malformed(std::string("a zero ") + kind + " handle");
-  return h;
-}
-
-Symbol Reader::symbol() { return symbols::intern(str()); }
 
 TokenTree Reader::tree() {
   switch (tag(kTreeKinds, "token tree")) {
@@ -191,20 +174,8 @@ TokenTree Reader::tree() {
   }
 }
 
-uint64_t Reader::count(size_t min_item_bytes) {
-  const uint64_t n = usize();
-  if (min_item_bytes != 0 && n > remaining() / min_item_bytes) {
-    malformed("a list of " + std::to_string(n) + " items runs past its end");
-  }
-  return n;
-}
-
-void Reader::expect_end() {
-  if (!at_end()) malformed(std::to_string(remaining()) + (remaining() == 1 ? " byte" : " bytes") + " left over");
-}
-
-bool is_valid_utf8(std::string_view s) {
-  size_t i = 0;
+bool detail::is_valid_utf8_from(std::string_view s, size_t from) {
+  size_t i = from;
   const size_t n = s.size();
   auto byte = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
   auto cont = [&](size_t k) { return k < n && (byte(k) & 0xC0) == 0x80; };

@@ -2,93 +2,190 @@
 // travel as length-prefixed UTF-8; numbers are little-endian.
 #pragma once
 
+#include <bit>
 #include <cstdint>
-#include <optional>
+#include <cstring>
 #include <span>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "bridge/buffer.h"
 #include "bridge/host_method.h"
+#include "bridge/symbol_store.h"
 #include "bridge/wire_profile.h"
 #include "model/token_model.h"
 
 namespace tavrin::wire {
 
+namespace detail {
+
+// Little-endian on the wire whatever the machine's order.
+template <class T>
+inline T to_little_endian(T v) {
+  if constexpr (std::endian::native == std::endian::big) {
+    if constexpr (sizeof(T) == 4) return __builtin_bswap32(v);
+    if constexpr (sizeof(T) == 8) return __builtin_bswap64(v);
+  }
+  return v;
+}
+
+// From the first byte at or after `from` that is not ASCII.
+bool is_valid_utf8_from(std::string_view s, size_t from);
+
+}  // namespace detail
+
+// Whether the bytes are UTF-8 as Rust's `str` requires it: no overlong
+// forms, no surrogates, nothing above U+10FFFF. Inline up to the first byte
+// that is not ASCII: the host's texts are nearly all ASCII.
+inline bool is_valid_utf8(std::string_view s) {
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, s.data() + i, 8);
+    if (word & 0x8080808080808080u) return detail::is_valid_utf8_from(s, i);
+  }
+  for (; i < s.size(); ++i) {
+    if (static_cast<uint8_t>(s[i]) >= 0x80) return detail::is_valid_utf8_from(s, i);
+  }
+  return true;
+}
+
+// Writes a request (or the result record) into the buffer. The primitives
+// are inline: a request is written a few bytes at a time, and the buffer,
+// kept for the whole invocation, nearly always has the room.
 class Writer {
  public:
   explicit Writer(Buffer& out) : out_(out) {}
 
   void u8(uint8_t v) { buffer_push(out_, v); }
   void boolean(bool v) { u8(v ? 1 : 0); }
-  void u32(uint32_t v);
-  void usize(uint64_t v);
-  void str(std::string_view s);
+  void u32(uint32_t v) { fixed(v); }
+  void usize(uint64_t v) { fixed(v); }
+  void str(std::string_view s) {
+    usize(s.size());
+    buffer_append(out_, std::span(reinterpret_cast<const uint8_t*>(s.data()), s.size()));
+  }
   // The method's tag in the profile's generation; panics for a method that
   // the generation does not have.
   void method(HostMethod m, const Profile& profile);
   void stream(StreamHandle h) { u32(h.handle); }
   void span(Span s) { u32(s.handle); }
-  void symbol(Symbol s);
+  void symbol(Symbol s) { str(store().text(s)); }
   void tree(const TokenTree& t);
 
  private:
+  template <class T>
+  void fixed(T v) {
+    v = detail::to_little_endian(v);
+    if (out_.capacity - out_.len < sizeof v) [[unlikely]] buffer_reserve(out_, sizeof v);
+    std::memcpy(out_.data + out_.len, &v, sizeof v);
+    out_.len += sizeof v;
+  }
+  // The thread's symbol store, looked up once per message.
+  symbols::Store& store() {
+    if (store_ == nullptr) store_ = &symbols::local();
+    return *store_;
+  }
+
   Buffer& out_;
+  symbols::Store* store_ = nullptr;
 };
 
 // Reads a message from the host: a reply or the input record. Whatever it
 // does not expect (a read past the end, a zero handle, an unknown tag, a
 // text that is not UTF-8, bytes left over) panics with "malformed message
 // from the host: " and what was wrong, naming the message; it never reads
-// out of bounds.
+// out of bounds. The checks are inline; the panics that they raise are not.
 class Reader {
  public:
   // `message` and `method` name the message in the panic texts: "the reply
   // to" and "ts_clone" give "(the reply to `ts_clone`)".
   Reader(std::span<const uint8_t> in, std::string_view message, std::string_view method = {})
-      : in_(in), message_(message), method_(method) {}
+      : data_(in.data()), size_(in.size()), message_(message), method_(method) {}
 
-  uint8_t u8();
-  bool boolean();
-  uint32_t u32();
-  uint64_t usize();
+  uint8_t u8() {
+    need(1);
+    return data_[pos_++];
+  }
+  bool boolean() {
+    const uint8_t v = u8();
+    if (v > 1) [[unlikely]] malformed("a flag is neither 0 nor 1");
+    return v == 1;
+  }
+  uint32_t u32() { return fixed<uint32_t>(); }
+  uint64_t usize() { return fixed<uint64_t>(); }
   // A text, checked to be UTF-8.
-  std::string_view str();
+  std::string_view str() {
+    const uint64_t n = usize();
+    if (n > remaining()) [[unlikely]] malformed("a text runs past its end");
+    const std::string_view s(reinterpret_cast<const char*>(data_ + pos_), static_cast<size_t>(n));
+    pos_ += static_cast<size_t>(n);
+    if (!is_valid_utf8(s)) [[unlikely]] malformed("a text is not valid UTF-8");
+    return s;
+  }
   // A variant tag that must be below `count`; `what` names the type.
-  uint8_t tag(uint8_t count, const char* what);
+  uint8_t tag(uint8_t count, const char* what) {
+    const uint8_t v = u8();
+    if (v >= count) [[unlikely]] unknown_tag(what, v);
+    return v;
+  }
   // Option's tag: true for Some.
-  bool some();
+  bool some() { return tag(2, "Option") == 0; }
   // Result's tag: true for Ok.
-  bool ok();
+  bool ok() { return tag(2, "Result") == 0; }
   // A handle, checked non-zero; `kind` names its kind.
-  uint32_t handle(const char* kind);
+  uint32_t handle(const char* kind) {
+    const uint32_t h = u32();
+    if (h == 0) [[unlikely]] zero_handle(kind);
+    return h;
+  }
   StreamHandle stream() { return StreamHandle{handle("token stream")}; }
   Span span() { return Span{handle("span")}; }
-  Symbol symbol();
+  Symbol symbol() { return store().intern(str()); }
   TokenTree tree();
   // A count of items that each take at least `min_item_bytes`: one that
   // cannot fit in what is left is malformed.
-  uint64_t count(size_t min_item_bytes);
+  uint64_t count(size_t min_item_bytes) {
+    const uint64_t n = usize();
+    if (min_item_bytes != 0 && n > remaining() / min_item_bytes) [[unlikely]] too_many(n);
+    return n;
+  }
   // Panics unless everything has been read.
-  void expect_end();
+  void expect_end() {
+    if (!at_end()) [[unlikely]] left_over();
+  }
 
-  bool at_end() const { return pos_ == in_.size(); }
-  size_t remaining() const { return in_.size() - pos_; }
+  bool at_end() const { return pos_ == size_; }
+  size_t remaining() const { return size_ - pos_; }
 
   [[noreturn]] void malformed(std::string_view what) const;
 
  private:
-  std::span<const uint8_t> take(size_t n);
+  void need(size_t n) const {
+    if (n > remaining()) [[unlikely]] malformed("it ends too early");
+  }
+  template <class T>
+  T fixed() {
+    need(sizeof(T));
+    T v;
+    std::memcpy(&v, data_ + pos_, sizeof v);
+    pos_ += sizeof v;
+    return detail::to_little_endian(v);
+  }
+  symbols::Store& store() {
+    if (store_ == nullptr) store_ = &symbols::local();
+    return *store_;
+  }
+  [[noreturn]] void unknown_tag(const char* what, uint8_t v) const;
+  [[noreturn]] void zero_handle(const char* kind) const;
+  [[noreturn]] void too_many(uint64_t n) const;
+  [[noreturn]] void left_over() const;
 
-  std::span<const uint8_t> in_;
+  const uint8_t* data_;
+  size_t size_;
   size_t pos_ = 0;
   std::string_view message_;
   std::string_view method_;
+  symbols::Store* store_ = nullptr;
 };
-
-// Whether the bytes are UTF-8 as Rust's `str` requires it: no overlong
-// forms, no surrogates, nothing above U+10FFFF.
-bool is_valid_utf8(std::string_view s);
 
 }  // namespace tavrin::wire

@@ -3,7 +3,6 @@
 // attributes; or the compile-error tokens of the first failure.
 #include "lib/corresponds.h"
 
-#include <algorithm>
 #include <span>
 #include <string>
 #include <vector>
@@ -24,16 +23,25 @@ namespace {
 using syntax::Cursor;
 using syntax::ParseInput;
 
-// Releases every stream handle the parsed input holds but for those of
-// `kept`, the trees that go to the output.
-void release_unused(const ParseInput& input, std::span<const TokenTree> kept) {
-  std::vector<uint32_t> output;
-  for (const TokenTree& t : kept) {
-    if (const auto* g = std::get_if<Group>(&t); g && g->stream) output.push_back(g->stream->handle);
-  }
-  std::sort(output.begin(), output.end());
-  input.for_each_handle([&](StreamHandle h) {
-    if (!std::binary_search(output.begin(), output.end(), h.handle)) host::ts_drop(h);
+// `#` and a bracket group for each of the three documentation attributes.
+constexpr size_t kDocAttributeTrees = 6;
+
+// Releases every stream handle the parsed input holds but for those of the
+// trees that go to the output: `kept_runs` and `kept`, views of the input's
+// own levels (the function's attributes and the rest of it). Each handle
+// stands in one tree of the input, so a tree goes out exactly when its
+// address lies in a kept view.
+void release_unused(const ParseInput& input, std::span<const std::span<const TokenTree>> kept_runs = {},
+                    std::span<const TokenTree> kept = {}) {
+  auto in = [](const TokenTree& t, std::span<const TokenTree> run) {
+    return !run.empty() && &t >= run.data() && &t < run.data() + run.size();
+  };
+  input.for_each_handle_tree([&](const TokenTree& t, StreamHandle h) {
+    if (in(t, kept)) return;
+    for (const auto run : kept_runs) {
+      if (in(t, run)) return;
+    }
+    host::ts_drop(h);
   });
 }
 
@@ -52,7 +60,7 @@ std::optional<StreamHandle> corresponds(StreamHandle args, StreamHandle item) {
   Ident argument;
   const auto arg_failure = diagnostics::parse_whole_stream(
       arg_input, [&](Cursor& c) { return diagnostics::parse_identifier(c, argument); });
-  release_unused(arg_input, {});
+  release_unused(arg_input);
   if (arg_failure) {
     // The item is never read, so a malformed item adds no second error.
     host::ts_drop(item);
@@ -61,7 +69,8 @@ std::optional<StreamHandle> corresponds(StreamHandle args, StreamHandle item) {
   // The C function's name is the identifier's name: a raw identifier's
   // `r#` only lets a keyword stand as the argument, and in a link path it
   // would begin a URL fragment.
-  const std::string c_name(symbols::text(argument.sym));
+  // The store keeps the text until the invocation ends.
+  const std::string_view c_name = symbols::text(argument.sym);
 
   // 2. The item: exactly one function with a body.
   ParseInput item_input(host::ts_into_trees(item), end, opener);
@@ -69,7 +78,7 @@ std::optional<StreamHandle> corresponds(StreamHandle args, StreamHandle item) {
   const auto item_failure = diagnostics::parse_whole_stream(
       item_input, [&](Cursor& c) { return diagnostics::parse_function_item(c, function); });
   if (item_failure) {
-    release_unused(item_input, {});
+    release_unused(item_input);
     return failure_output(*item_failure);
   }
 
@@ -78,12 +87,15 @@ std::optional<StreamHandle> corresponds(StreamHandle args, StreamHandle item) {
   // equal to the item's name, which it compares without `r#`.
   const bool with_alias = c_name != symbols::text(function.name.sym);
   BuilderStream out;
+  size_t reprinted = function.rest.size();
+  for (const auto run : function.attributes) reprinted += run.size();
+  out.reserve(reprinted + kDocAttributeTrees);
   for (const auto run : function.attributes) {
     for (const TokenTree& t : run) out.append_tree(t);
   }
   append_doc_attributes(out, c_name, with_alias);
   for (const TokenTree& t : function.rest) out.append_tree(t);
-  release_unused(item_input, out.trees());
+  release_unused(item_input, function.attributes, function.rest);
   return std::move(out).into_host();
 }
 

@@ -1,58 +1,62 @@
 // The doc line and the documentation attributes, token by token.
 #include "lib/doc_attributes.h"
 
-namespace tavrin {
+#include "bridge/symbol_store.h"
+#include "tokens/string_literal.h"
 
-std::string doc_line(std::string_view c_name) {
-  static constexpr std::string_view kOpening = "This corresponds to [`";
-  static constexpr std::string_view kManualPath = "/docs/manmaster/man3/";
-  static constexpr std::string_view kClosing = ".html).";
+namespace tavrin {
+namespace {
+
+constexpr std::string_view kDocLineOpening = "This corresponds to [`";
+constexpr std::string_view kDocLineMiddle = "`](";
+constexpr std::string_view kManualPath = "/docs/manmaster/man3/";
+constexpr std::string_view kDocLineClosing = ".html).";
+static_assert(is_own_literal_body(kDocLineOpening) && is_own_literal_body(kDocLineMiddle) &&
+              is_own_literal_body(kManualBaseUrl) && is_own_literal_body(kManualPath) &&
+              is_own_literal_body(kDocLineClosing));
+
+}  // namespace
+
+std::string doc_line_body(std::string_view name_body) {
   std::string line;
-  line.reserve(kOpening.size() + kManualBaseUrl.size() + kManualPath.size() + 3 + kClosing.size() +
-               2 * c_name.size());
-  line += kOpening;
-  line += c_name;
-  line += "`](";
+  line.reserve(kDocLineOpening.size() + kDocLineMiddle.size() + kManualBaseUrl.size() + kManualPath.size() +
+               kDocLineClosing.size() + 2 * name_body.size());
+  line += kDocLineOpening;
+  line += name_body;
+  line += kDocLineMiddle;
   line += kManualBaseUrl;
   line += kManualPath;
-  line += c_name;
-  line += kClosing;
+  line += name_body;
+  line += kDocLineClosing;
   return line;
 }
 
 void append_doc_attributes(BuilderStream& out, std::string_view c_name, bool with_alias) {
+  // The name is escaped once, for the doc line and the alias alike.
+  const std::string name_body = string_literal_body(c_name);
+  const TokenTree doc = out.fixed_ident("doc");
+  const TokenTree equals = out.punct('=');
   // #[doc = ""]. The host gives tokens lexed from text the call-site span,
   // so this literal is the very token that lexing `""` would give, without
   // the two requests.
   out.append_punct('#');
   {
-    BuilderStream inner;
-    inner.append_ident("doc");
-    inner.append_punct('=');
-    inner.append_string("");
-    out.append_group(Delimiter::Bracket, std::move(inner));
+    const TokenTree inner[] = {doc, equals, out.string_body(symbols::intern_static(""))};
+    out.append_group(Delimiter::Bracket, inner);
   }
   // #[doc = "This corresponds to ..."]
   out.append_punct('#');
   {
-    BuilderStream inner;
-    inner.append_ident("doc");
-    inner.append_punct('=');
-    inner.append_string(doc_line(c_name));
-    out.append_group(Delimiter::Bracket, std::move(inner));
+    const TokenTree inner[] = {doc, equals, out.string_body(symbols::intern(doc_line_body(name_body)))};
+    out.append_group(Delimiter::Bracket, inner);
   }
   if (!with_alias) return;
   // #[doc(alias = "NAME")]
   out.append_punct('#');
   {
-    BuilderStream alias;
-    alias.append_ident("alias");
-    alias.append_punct('=');
-    alias.append_string(c_name);
-    BuilderStream inner;
-    inner.append_ident("doc");
-    inner.append_group(Delimiter::Parenthesis, std::move(alias));
-    out.append_group(Delimiter::Bracket, std::move(inner));
+    const TokenTree alias[] = {out.fixed_ident("alias"), equals, out.string_body(symbols::intern(name_body))};
+    const TokenTree inner[] = {doc, out.group(Delimiter::Parenthesis, alias)};
+    out.append_group(Delimiter::Bracket, inner);
   }
 }
 

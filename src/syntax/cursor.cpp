@@ -7,58 +7,9 @@
 
 namespace tavrin::syntax {
 
-const TokenTree* Cursor::peek(size_t ahead) const {
-  count_parse_step();
-  const auto t = trees();
-  return index_ + ahead < t.size() ? &t[index_ + ahead] : nullptr;
-}
-
-const TokenTree* Cursor::behind(size_t back) const {
-  count_parse_step();
-  return back <= index_ && back > 0 ? &trees()[index_ - back] : nullptr;
-}
-
-const Ident* Cursor::ident(size_t ahead) const {
-  const TokenTree* t = peek(ahead);
-  return t ? std::get_if<Ident>(t) : nullptr;
-}
-const Punct* Cursor::punct(size_t ahead) const {
-  const TokenTree* t = peek(ahead);
-  return t ? std::get_if<Punct>(t) : nullptr;
-}
-const Literal* Cursor::literal(size_t ahead) const {
-  const TokenTree* t = peek(ahead);
-  return t ? std::get_if<Literal>(t) : nullptr;
-}
-const Group* Cursor::group(size_t ahead) const {
-  const TokenTree* t = peek(ahead);
-  return t ? std::get_if<Group>(t) : nullptr;
-}
-
 bool Cursor::at_word(std::string_view word, size_t ahead) const {
   const Ident* i = ident(ahead);
   return i && !i->is_raw && symbols::text(i->sym) == word;
-}
-
-bool Cursor::eat_word(std::string_view word) {
-  if (!at_word(word)) return false;
-  bump();
-  return true;
-}
-
-bool Cursor::at_punct(char c, size_t ahead) const {
-  const Punct* p = punct(ahead);
-  return p && p->ch == c;
-}
-
-bool Cursor::at_group(Delimiter d, size_t ahead) const {
-  const Group* g = group(ahead);
-  return g && g->delimiter == d;
-}
-
-bool Cursor::at_streamless_invisible(size_t ahead) const {
-  const Group* g = group(ahead);
-  return g && g->delimiter == Delimiter::None && !g->stream;
 }
 
 bool Cursor::at_last_holding_tree(size_t ahead) const {
@@ -92,7 +43,7 @@ std::optional<Span> Cursor::first_remaining_token() const {
       ++at.index;
       continue;
     }
-    count_parse_step();
+    input_->count_step();
     const TokenTree& t = level[at.index];
     const Group* g = std::get_if<Group>(&t);
     if (!g || g->delimiter != Delimiter::None) return whole_span(t);

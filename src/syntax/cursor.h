@@ -19,16 +19,23 @@ namespace tavrin::syntax {
 
 class Cursor {
  public:
-  Cursor(ParseInput& input, uint32_t level, size_t index = 0) : input_(&input), level_(level), index_(index) {}
+  Cursor(ParseInput& input, uint32_t level, size_t index = 0)
+      : input_(&input), trees_(input.trees(level)), level_(level), index_(index) {}
 
   // --- Where the cursor stands -------------------------------------------
-  bool at_end() const { return index_ >= trees().size(); }
+  bool at_end() const { return index_ >= trees_.size(); }
   // The tree `ahead` places on, or nullptr past the end of the level.
-  const TokenTree* peek(size_t ahead = 0) const;
+  const TokenTree* peek(size_t ahead = 0) const {
+    input_->count_step();
+    return index_ + ahead < trees_.size() ? &trees_[index_ + ahead] : nullptr;
+  }
   // The tree `back` places before the cursor, or nullptr before the start.
-  const TokenTree* behind(size_t back) const;
+  const TokenTree* behind(size_t back) const {
+    input_->count_step();
+    return back <= index_ && back > 0 ? &trees_[index_ - back] : nullptr;
+  }
   size_t index() const { return index_; }
-  std::span<const TokenTree> trees() const { return input_->trees(level_); }
+  std::span<const TokenTree> trees() const { return trees_; }
   Span end_span() const { return input_->end_span(level_); }
   // Steps over one tree. At the end it does nothing.
   void bump() {
@@ -36,19 +43,32 @@ class Cursor {
   }
 
   // --- Single tokens (invisible groups are not looked through) -----------
-  const Ident* ident(size_t ahead = 0) const;
-  const Punct* punct(size_t ahead = 0) const;
-  const Literal* literal(size_t ahead = 0) const;
-  const Group* group(size_t ahead = 0) const;
+  const Ident* ident(size_t ahead = 0) const { return kind<Ident>(ahead); }
+  const Punct* punct(size_t ahead = 0) const { return kind<Punct>(ahead); }
+  const Literal* literal(size_t ahead = 0) const { return kind<Literal>(ahead); }
+  const Group* group(size_t ahead = 0) const { return kind<Group>(ahead); }
 
   // An identifier that is not raw and has exactly this text (keywords).
   bool at_word(std::string_view word, size_t ahead = 0) const;
-  bool eat_word(std::string_view word);
+  bool eat_word(std::string_view word) {
+    if (!at_word(word)) return false;
+    bump();
+    return true;
+  }
   // A punctuation character, whatever its spacing.
-  bool at_punct(char c, size_t ahead = 0) const;
-  bool at_group(Delimiter d, size_t ahead = 0) const;
+  bool at_punct(char c, size_t ahead = 0) const {
+    const Punct* p = punct(ahead);
+    return p && p->ch == c;
+  }
+  bool at_group(Delimiter d, size_t ahead = 0) const {
+    const Group* g = group(ahead);
+    return g && g->delimiter == d;
+  }
   // An invisible group that came without a stream: it holds nothing.
-  bool at_streamless_invisible(size_t ahead = 0) const;
+  bool at_streamless_invisible(size_t ahead = 0) const {
+    const Group* g = group(ahead);
+    return g && g->delimiter == Delimiter::None && !g->stream;
+  }
   // Whether the tree `ahead` places on is the last one of its level that
   // holds anything: only stream-less invisible groups come after it.
   bool at_last_holding_tree(size_t ahead = 0) const;
@@ -75,7 +95,15 @@ class Cursor {
   const std::optional<Span>& leftover() const { return leftover_; }
 
  private:
+  template <class T>
+  const T* kind(size_t ahead) const {
+    const TokenTree* t = peek(ahead);
+    return t ? std::get_if<T>(t) : nullptr;
+  }
+
   ParseInput* input_;
+  // The level's trees, whose storage never moves while the input lives.
+  std::span<const TokenTree> trees_;
   uint32_t level_;
   size_t index_;
   std::optional<Span> leftover_;

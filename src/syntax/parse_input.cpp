@@ -3,15 +3,14 @@
 
 namespace tavrin::syntax {
 
-ParseInput::ParseInput(std::vector<TokenTree> top, Span end_span, GroupOpener& opener) : opener_(opener) {
-  levels_.push_back(Level{std::move(top), end_span});
-}
+ParseInput::ParseInput(std::vector<TokenTree> top, Span end_span, GroupOpener& opener)
+    : top_{std::move(top), end_span}, opener_(opener), steps_(parse_step_counter()) {}
 
 uint32_t ParseInput::enter(const Group& group) {
   Level inner{{}, group.span.close};
   if (group.stream) inner.trees = opener_.open(*group.stream);
-  levels_.push_back(std::move(inner));
-  return static_cast<uint32_t>(levels_.size() - 1);
+  entered_.push_back(std::move(inner));
+  return static_cast<uint32_t>(entered_.size());
 }
 
 }  // namespace tavrin::syntax

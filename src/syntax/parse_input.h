@@ -5,12 +5,12 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <span>
 #include <vector>
 
 #include "model/token_model.h"
 #include "syntax/group_opener.h"
+#include "syntax/parse_steps.h"
 
 namespace tavrin::syntax {
 
@@ -20,25 +20,30 @@ class ParseInput {
 
   ParseInput(std::vector<TokenTree> top, Span end_span, GroupOpener& opener);
 
-  std::span<const TokenTree> trees(uint32_t level) const { return levels_[level].trees; }
+  // A level's trees. Their storage never moves while the input lives (a
+  // level added later moves the levels, not their trees), so the view stays
+  // valid.
+  std::span<const TokenTree> trees(uint32_t level) const { return at(level).trees; }
   // What a message about the end of a level points at: the call site at
   // the top, the closing delimiter inside a group.
-  Span end_span(uint32_t level) const { return levels_[level].end_span; }
+  Span end_span(uint32_t level) const { return at(level).end_span; }
 
   // A new level holding the contents of `group` (none fetched when it is
-  // empty). Levels never move, so views of their trees stay valid.
+  // empty).
   uint32_t enter(const Group& group);
 
-  // Calls `f` with every stream handle that any level holds. The entered
-  // levels came from clones, so their handles are the parse's own; the
-  // caller releases every handle that does not go to the output.
+  // One parse step, on the count of the thread that made the input (found
+  // once, not at every step).
+  void count_step() const { ++*steps_; }
+
+  // Calls `f` with every tree of every level that holds a stream handle (a
+  // group with contents). The entered levels came from clones, so their
+  // handles are the parse's own; the caller releases every handle that
+  // does not go to the output.
   template <class F>
-  void for_each_handle(F&& f) const {
-    for (const Level& level : levels_) {
-      for (const TokenTree& t : level.trees) {
-        if (const auto* g = std::get_if<Group>(&t); g && g->stream) f(*g->stream);
-      }
-    }
+  void for_each_handle_tree(F&& f) const {
+    visit_handles(top_, f);
+    for (const Level& level : entered_) visit_handles(level, f);
   }
 
  private:
@@ -46,8 +51,20 @@ class ParseInput {
     std::vector<TokenTree> trees;
     Span end_span;
   };
-  std::deque<Level> levels_;
+  const Level& at(uint32_t level) const { return level == kTop ? top_ : entered_[level - 1]; }
+  template <class F>
+  static void visit_handles(const Level& level, F& f) {
+    for (const TokenTree& t : level.trees) {
+      if (const auto* g = std::get_if<Group>(&t); g && g->stream) f(t, *g->stream);
+    }
+  }
+
+  // The top level lives here, so that an input that enters no group
+  // allocates nothing of its own.
+  Level top_;
+  std::vector<Level> entered_;
   GroupOpener& opener_;
+  uint64_t* steps_;
 };
 
 }  // namespace tavrin::syntax

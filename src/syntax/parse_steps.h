@@ -17,7 +17,9 @@ extern constinit thread_local uint64_t parse_step_count;
 inline uint64_t parse_steps() { return detail::parse_step_count; }
 inline void reset_parse_steps() { detail::parse_step_count = 0; }
 
-// Called by the cursor for each tree it examines.
-inline void count_parse_step() { ++detail::parse_step_count; }
+// This thread's count itself: the parse input finds it once, and the
+// cursor adds a step through it for each tree it examines, without a
+// lookup of the thread's state at every step.
+inline uint64_t* parse_step_counter() { return &detail::parse_step_count; }
 
 }  // namespace tavrin::syntax

@@ -25,10 +25,7 @@ BuilderStream BuilderStream::from_host(StreamHandle stream) {
   return b;
 }
 
-Span BuilderStream::span() {
-  if (!call_site_) call_site_ = call_site();
-  return *call_site_;
-}
+Span BuilderStream::call_site_span() { return call_site(); }
 
 void BuilderStream::append_ident(std::string_view text) {
   Ident i;
@@ -50,6 +47,15 @@ void BuilderStream::append_group(Delimiter delimiter, BuilderStream inner) {
   const Span s = span();
   g.span = DelimSpan{s, s, s};
   trees_.push_back(g);
+}
+
+TokenTree BuilderStream::group(Delimiter delimiter, std::span<const TokenTree> inner) {
+  Group g;
+  g.delimiter = delimiter;
+  if (!inner.empty()) g.stream = host::ts_concat_trees(std::nullopt, inner);
+  const Span s = span();
+  g.span = DelimSpan{s, s, s};
+  return g;
 }
 
 void BuilderStream::append_string(std::string_view text) {

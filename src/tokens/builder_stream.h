@@ -2,10 +2,13 @@
 // then hands to the host in one request.
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
+#include "bridge/symbol_store.h"
 #include "model/token_model.h"
 
 namespace tavrin {
@@ -24,6 +27,9 @@ class BuilderStream {
   // A host stream taken apart into the builder, unchanged (one request).
   static BuilderStream from_host(StreamHandle stream);
 
+  // Room for `trees` trees in all, so that appending them moves nothing.
+  void reserve(size_t trees) { trees_.reserve(trees); }
+
   // New tokens carry the call-site span. A text beginning "r#" makes a raw
   // identifier of the rest.
   void append_ident(std::string_view text);
@@ -32,6 +38,19 @@ class BuilderStream {
   // Converts `inner` into a host stream (none when empty) and appends the
   // group around it.
   void append_group(Delimiter delimiter, BuilderStream inner);
+  // Groups of a few new tokens, built in place without a builder of their
+  // own: the group around `inner` (one concat, none when `inner` is empty),
+  // appended or given back. The tokens are made by the members below and
+  // carry the call-site span.
+  void append_group(Delimiter delimiter, std::span<const TokenTree> inner) { trees_.push_back(group(delimiter, inner)); }
+  TokenTree group(Delimiter delimiter, std::span<const TokenTree> inner);
+  // An identifier, not raw, named by a text that outlives the invocation
+  // (a string literal of the program): the symbol store keeps no copy.
+  TokenTree fixed_ident(std::string_view text) { return Ident{symbols::intern_static(text), false, span()}; }
+  TokenTree punct(char ch) { return Punct{ch, Spacing::Alone, span()}; }
+  // A plain string literal whose body (what stands between the quotation
+  // marks, escapes and all) is `body`.
+  TokenTree string_body(Symbol body) { return Literal{LitKind::Str, 0, body, std::nullopt, span()}; }
   // A plain string literal whose value is exactly `text`.
   void append_string(std::string_view text);
   // A tree as it is (a reprinted token keeps its span and stream handle).
@@ -45,7 +64,11 @@ class BuilderStream {
   std::optional<StreamHandle> into_host() &&;
 
  private:
-  Span span();
+  Span span() {
+    if (!call_site_) call_site_ = call_site_span();
+    return *call_site_;
+  }
+  static Span call_site_span();
 
   std::vector<TokenTree> trees_;
   std::optional<Span> call_site_;

@@ -14,4 +14,13 @@ namespace tavrin {
 // The text must be valid UTF-8.
 std::string string_literal_body(std::string_view text);
 
+// Whether `text` is its own literal body: printable ASCII, no backslash, no
+// quotation mark. For fixed texts, checked at compile time.
+constexpr bool is_own_literal_body(std::string_view text) {
+  for (const char c : text) {
+    if (c < 0x20 || c >= 0x7F || c == '\\' || c == '"') return false;
+  }
+  return true;
+}
+
 }  // namespace tavrin
