@@ -25,8 +25,10 @@
 #include <cstdlib>
 #include <ctime>
 
-// The host's buffer and run-entry layouts, as the library declares them.
+// The host's buffer, run-entry and declarations-table layouts, as the
+// library declares them.
 #include "bridge/run_entry.h"
+#include "lib/declarations_table.h"
 
 #if !defined(TARGET_PATH) || !defined(DECLS_SYMBOL) || !defined(METADATA_FILE)
 #error "TARGET_PATH, DECLS_SYMBOL and METADATA_FILE must be defined"
@@ -42,23 +44,9 @@ using tavrin::DispatchFn;
 
 namespace {
 
-using RunFn = Buffer (*)(BridgeConfig);
-
-struct ProcMacroEntry {
-  uint32_t kind;
-  uint32_t padding;
-  const char* name;
-  size_t name_len;
-  void* counters;
-  RunFn run;
-  uint64_t unused[2];
-};
-static_assert(sizeof(ProcMacroEntry) == 56);
-
-struct ProcMacroDecls {
-  const ProcMacroEntry* entries;
-  size_t count;
-};
+using tavrin::HandleCounters;
+using tavrin::ProcMacroDecls;
+using tavrin::ProcMacroEntry;
 
 // Requests per invocation above this are counted in the last bucket.
 constexpr size_t kMaxCounted = 255;
@@ -93,7 +81,7 @@ struct Totals {
 Totals totals;
 
 pthread_once_t target_once = PTHREAD_ONCE_INIT;
-RunFn target_run = nullptr;
+Buffer (*target_run)(BridgeConfig) noexcept = nullptr;
 
 void open_target() {
   void* handle = dlopen(TARGET_PATH, RTLD_NOW | RTLD_LOCAL);
@@ -102,7 +90,7 @@ void open_target() {
     std::abort();
   }
   const auto* decls = static_cast<const ProcMacroDecls*>(dlsym(handle, DECLS_SYMBOL));
-  if (decls == nullptr || decls->count != 1 || decls->entries[0].kind != 1) {
+  if (decls == nullptr || decls->count != 1 || decls->entries[0].kind != tavrin::kAttributeMacroKind) {
     std::fprintf(stderr, "counting shim: %s has no one-attribute table %s\n", TARGET_PATH, DECLS_SYMBOL);
     std::abort();
   }
@@ -122,7 +110,7 @@ Buffer counting_dispatch(void* env, Buffer request) {
   return reply;
 }
 
-Buffer counting_run(BridgeConfig config) {
+Buffer counting_run(BridgeConfig config) noexcept {
   pthread_once(&target_once, open_target);
   Invocation invocation{config.dispatch, config.env, 0, 0, {}, {}};
   config.dispatch = &counting_dispatch;
@@ -181,10 +169,11 @@ __attribute__((destructor)) void write_counts() {
 
 // The host advances two or four of these words, by generation; four ones
 // serve both.
-uint32_t counters[4] = {1, 1, 1, 1};
+HandleCounters counters = {{1, 1, 1, 1}};
 
 constexpr char kName[] = {'c', 'o', 'r', 'r', 'e', 's', 'p', 'o', 'n', 'd', 's'};
-const ProcMacroEntry kEntries[] = {{1, 0, kName, sizeof kName, counters, &counting_run, {0, 0}}};
+const ProcMacroEntry kEntries[] = {
+    {tavrin::kAttributeMacroKind, 0, kName, sizeof kName, &counters, &counting_run, {0, 0}}};
 
 }  // namespace
 

@@ -13,25 +13,13 @@
 #include "bridge/symbol_store.h"
 #include "bridge/wire_profile.h"
 #include "fake_host.h"
+#include "lib/declarations_table.h"
 #include "rustc/declaration_symbols.h"
 
 namespace tavrin {
 namespace {
 
-// The host's view of the table: a slice of 56-byte entries.
-struct Entry {
-  uint32_t kind;
-  uint32_t padding;
-  const char* name;
-  size_t name_len;
-  uint32_t* counters;
-  Buffer (*run)(BridgeConfig);
-  uint64_t unused[2];
-};
-struct Decls {
-  const Entry* entries;
-  size_t count;
-};
+using Decls = ProcMacroDecls;
 
 // One shared object to load: the build's own, or one that the tests built
 // for each generation from the same core objects.
@@ -91,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Libraries, SharedObject, ::testing::ValuesIn(library_ca
 
 TEST_P(SharedObject, DeclaresOneAttributeMacroNamedCorresponds) {
   ASSERT_EQ(decls_->count, 1u);
-  const Entry& e = decls_->entries[0];
+  const ProcMacroEntry& e = decls_->entries[0];
   EXPECT_EQ(e.kind, 1u);
   EXPECT_EQ(e.padding, 0u);
   EXPECT_EQ(std::string(e.name, e.name_len), "corresponds");
@@ -102,8 +90,8 @@ TEST_P(SharedObject, DeclaresOneAttributeMacroNamedCorresponds) {
   // every generation's host reads as its own (the host adds to them before
   // every invocation, so only check they are at least 1 and can be written).
   ASSERT_NE(e.counters, nullptr);
-  for (int word = 0; word < 4; ++word) EXPECT_GE(e.counters[word], 1u) << "word " << word;
-  e.counters[0] += 1;
+  for (int word = 0; word < 4; ++word) EXPECT_GE(e.counters->words[word], 1u) << "word " << word;
+  e.counters->words[0] += 1;
 }
 
 TEST_P(SharedObject, ItsRunEntryExpandsThroughTheHost) {
