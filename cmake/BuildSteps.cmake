@@ -4,8 +4,8 @@
 # Needs TAVRIN_RUSTC (RustcCompiler.cmake). Sets TAVRIN_BUILD_STEPS (the program) and, from the description:
 #   TAVRIN_BATCH_SOURCES            the batches' translation units, generated into the build folder
 #   TAVRIN_BATCHED_SOURCES          the sources they include
-#   TAVRIN_KNOWN_WIRE_GENERATIONS   the generations the bridge has, newest first
-#   TAVRIN_GENERATION_SOURCE_<n>    the source that fixes generation n
+#   TAVRIN_KNOWN_WIRE_GENERATIONS   the generations the releases speak, newest first
+#   TAVRIN_GENERATION_SOURCE        the source that fixes a generation (compiled with TAVRIN_WIRE_GENERATION)
 #   TAVRIN_LIBRARY_COMPILE_FLAGS    every compile of the library's sources
 #   TAVRIN_LIBRARY_LINK_FLAGS       the link of the shared object
 #   TAVRIN_RUSTC_RELEASES, TAVRIN_OLDEST_RUSTC, TAVRIN_KNOWN_RUSTC_TEXT   the release table

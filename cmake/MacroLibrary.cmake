@@ -27,10 +27,11 @@ function(tavrin_add_macro_library target)
     set(ARG_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
   endif()
   add_library(${target} SHARED
-    "${TAVRIN_GENERATION_SOURCE_${ARG_GENERATION}}"
+    "${TAVRIN_GENERATION_SOURCE}"
     "${TAVRIN_GENERATED_DIR}/metadata.S"
     $<TARGET_OBJECTS:tavrin_core>)
   target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/src")
+  target_compile_definitions(${target} PRIVATE TAVRIN_WIRE_GENERATION=${ARG_GENERATION})
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${TAVRIN_LIBRARY_OBJECT_FLAGS}>)
   target_link_options(${target} PRIVATE ${TAVRIN_LIBRARY_LINK_FLAGS} ${TAVRIN_PLATFORM_LINK_FLAGS})
   set_target_properties(${target} PROPERTIES

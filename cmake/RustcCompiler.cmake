@@ -61,13 +61,6 @@ set(_release "${CMAKE_MATCH_2}.${CMAKE_MATCH_3}")
 
 include("${CMAKE_CURRENT_LIST_DIR}/BuildSteps.cmake")
 
-foreach(_entry IN LISTS TAVRIN_RUSTC_RELEASES)
-  string(REGEX REPLACE ".*=" "" _generation "${_entry}")
-  if(NOT _generation IN_LIST TAVRIN_KNOWN_WIRE_GENERATIONS)
-    message(FATAL_ERROR "RustcReleases.cmake: ${_entry} names a generation the bridge does not have "
-                        "(it has ${TAVRIN_KNOWN_WIRE_GENERATIONS})")
-  endif()
-endforeach()
 
 tavrin_rustc_release_generation("${_release}" _generation)
 list(JOIN TAVRIN_KNOWN_WIRE_GENERATIONS ", " _all_generations)

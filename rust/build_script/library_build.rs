@@ -52,12 +52,11 @@ pub fn build(inputs: &Inputs) -> Result<Built, String> {
             .map_err(|e| format!("tavrin: writing {} failed: {e}", source.display()))?;
         jobs.push(compile_job(&format!("batch_{}", index + 1), &compile_flags, &source, work));
     }
+    let generation_source = inputs.source_dir.join("src").join(&inputs.description.generation_source);
     for &generation in inputs.candidates {
-        let source = inputs.description.generation_source(generation).ok_or(format!(
-            "tavrin: src/library.list names no source for wire generation {generation}"
-        ))?;
-        let source = inputs.source_dir.join("src").join(source);
-        jobs.push(compile_job(&format!("generation_{generation}"), &compile_flags, &source, work));
+        let mut flags = compile_flags.clone();
+        flags.push(format!("-DTAVRIN_WIRE_GENERATION={generation}"));
+        jobs.push(compile_job(&format!("generation_{generation}"), &flags, &generation_source, work));
     }
 
     // The metadata step needs only rustc, so it runs beside the compiles.

@@ -51,8 +51,7 @@ fn run() -> Result<(), String> {
 
     let description = Description::read(&source_dir).map_err(|e| format!("tavrin: {e}"))?;
     let releases = Releases::read(&source_dir).map_err(|e| format!("tavrin: {e}"))?;
-    let generations: Vec<u32> = description.generations.iter().map(|g| g.0).collect();
-    let (tested, candidates) = rustc.candidates(&releases, &generations)?;
+    let (tested, candidates) = rustc.candidates(&releases, &releases.generations())?;
     if !tested {
         println!(
             "cargo:warning=tavrin: {} is untested: this library was tested with rustc {}; the build tries wire generations {:?} and keeps the first whose check passes",

@@ -8,8 +8,9 @@ pub const RELEASES_LIST: &str = "rustc/releases.list";
 pub struct Description {
     // Each batch's sources, relative to src/, in the order they are included.
     pub batches: Vec<Vec<String>>,
-    // Each wire generation and the source that fixes it, newest first.
-    pub generations: Vec<(u32, String)>,
+    // The source that fixes a shared object's wire generation, compiled
+    // with TAVRIN_WIRE_GENERATION set.
+    pub generation_source: String,
     pub compile_flags: Vec<String>,
     pub link_flags: Vec<String>,
 }
@@ -18,7 +19,7 @@ impl Description {
     pub fn read(source_dir: &Path) -> Result<Description, String> {
         let mut d = Description {
             batches: Vec::new(),
-            generations: Vec::new(),
+            generation_source: String::new(),
             compile_flags: Vec::new(),
             link_flags: Vec::new(),
         };
@@ -32,8 +33,8 @@ impl Description {
                     d.batches.push(Vec::new());
                 }
                 d.batches[n - 1].push(value);
-            } else if let Some(n) = key.strip_prefix("generation ") {
-                d.generations.push((number(n, &key)?, value));
+            } else if key == "generation source" {
+                d.generation_source = value;
             } else if key == "compile" {
                 d.compile_flags.push(value);
             } else if key == "link" {
@@ -42,13 +43,10 @@ impl Description {
                 return Err(format!("{LIBRARY_LIST}: unknown key `{key}`"));
             }
         }
-        d.generations.sort_by(|a, b| b.0.cmp(&a.0));
+        if d.batches.is_empty() || d.generation_source.is_empty() {
+            return Err(format!("{LIBRARY_LIST} names no batch or no generation source"));
+        }
         Ok(d)
-    }
-
-    pub fn generation_source(&self, generation: u32) -> Option<&str> {
-        let found = self.generations.iter().find(|g| g.0 == generation);
-        found.map(|g| g.1.as_str())
     }
 
     // The text of batch `index`'s translation unit: the same bytes on
@@ -83,6 +81,15 @@ impl Releases {
             }
         }
         Ok(r)
+    }
+
+    // Every generation that a release speaks, newest first: the ones the
+    // bridge must have a profile for.
+    pub fn generations(&self) -> Vec<u32> {
+        let mut all: Vec<u32> = self.known.iter().map(|k| k.1).collect();
+        all.sort_unstable_by(|a, b| b.cmp(a));
+        all.dedup();
+        all
     }
 
     pub fn generation_of(&self, release: (u32, u32)) -> Option<u32> {

@@ -57,10 +57,8 @@ fn run_describe(source_dir: &Path, out: &Path) -> Result<(), String> {
     let in_src = |path: &str| source_dir.join("src").join(path).display().to_string();
     set("TAVRIN_BATCH_SOURCES", batches);
     set("TAVRIN_BATCHED_SOURCES", description.batches.iter().flatten().map(|p| in_src(p)).collect());
-    set("TAVRIN_KNOWN_WIRE_GENERATIONS", description.generations.iter().map(|g| g.0.to_string()).collect());
-    for (generation, source) in &description.generations {
-        set(&format!("TAVRIN_GENERATION_SOURCE_{generation}"), vec![in_src(source)]);
-    }
+    set("TAVRIN_KNOWN_WIRE_GENERATIONS", releases.generations().iter().map(u32::to_string).collect());
+    set("TAVRIN_GENERATION_SOURCE", vec![in_src(&description.generation_source)]);
     set("TAVRIN_LIBRARY_COMPILE_FLAGS", description.compile_flags.clone());
     set("TAVRIN_LIBRARY_LINK_FLAGS", description.link_flags.clone());
     let release_entries = releases.known.iter().map(|((major, minor), g)| format!("{major}.{minor}={g}")).collect();

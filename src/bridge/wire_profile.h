@@ -33,8 +33,8 @@ constexpr const Profile* profile_for(int generation) {
 }
 
 // The generation this library speaks. Not defined in the core: the shared
-// object links exactly one of src/bridge/generations/*.cpp, fixed when it is
-// built; a test program links its own, which it can switch.
+// object links bridge/active_generation.cpp compiled for one generation,
+// fixed when it is built; a test program links its own, which it can switch.
 const Profile& active_profile() noexcept;
 
 }  // namespace tavrin::wire

@@ -1,8 +1,0 @@
-// The active profile of a shared object built for wire generation 2.
-#include "bridge/wire_profile.h"
-
-namespace tavrin::wire {
-
-const Profile& active_profile() noexcept { return kGeneration2; }
-
-}  // namespace tavrin::wire
