@@ -1,6 +1,10 @@
 // The top of the function-item parse: the item's top-level trees read in
 // order (attributes, visibility, qualifiers, `fn`, the name, the signature's
 // runs and groups, the body), no visible group entered.
+//
+// The recognizers (this item parse, the identifier parse, the signature
+// runs) live here in diagnostics/, beside the compile-error conversion; the
+// cursor they walk with and the messages they name live in syntax/.
 #pragma once
 
 #include <optional>
