@@ -42,14 +42,43 @@ def call_argument(text, function):
     return js_string_bytes(m.group(2))
 
 
+def read_vlq(data, i):
+    """One number of hex nibbles starting at data[i] (a sequence of byte values): a value below '`'
+    (96) gives a nibble and goes on, one from '`' on gives the last nibble. The number and the index
+    past it."""
+    n = 0
+    while data[i] < 96:
+        n = (n << 4) | (data[i] & 0xF)
+        i += 1
+    return (n << 4) | (data[i] & 0xF), i + 1
+
+
+def with_back_references(data, read):
+    """The values of a list in which a byte from '0' to '?' (48 to 63) repeats one of the last 16 values
+    remembered, most recent first; read(data, i) reads any other value at i and gives it, the index
+    past it and whether it is remembered."""
+    values, recent = [], []
+    i = 0
+    while i < len(data):
+        if 48 <= data[i] < 64:
+            values.append(recent[data[i] - 48])
+            i += 1
+            continue
+        value, i, remembered = read(data, i)
+        values.append(value)
+        if remembered:
+            recent.insert(0, value)
+            del recent[16:]
+    return values
+
+
 def vlq_numbers(text):
-    """The numbers of a run of hex-nibble numbers: nibbles below '`' continue, the last is at or above it."""
-    numbers, n = [], 0
-    for ch in text.encode("latin-1") if isinstance(text, str) else text:
-        n = (n << 4) | (ch & 0xF)
-        if ch >= 96:
-            numbers.append(n)
-            n = 0
+    """The numbers of a run of hex-nibble numbers, with no back-references (a column's counts)."""
+    data = text.encode("latin-1") if isinstance(text, str) else text
+    numbers, i = [], 0
+    while i < len(data):
+        n, i = read_vlq(data, i)
+        numbers.append(n)
     return numbers
 
 
@@ -193,27 +222,12 @@ class SearchIndex:
 
 def column_items(data):
     """The items of one bucket of a data column: length-prefixed byte strings and back-references."""
-    items, recent = [], []
-    i = 0
-    while i < len(data):
-        c = data[i]
-        if 48 <= c <= 63:
-            items.append(recent[c - 48])
-            i += 1
-            continue
-        n = 0
-        while c < 96:
-            n = (n << 4) | (c & 0xF)
-            i += 1
-            c = data[i]
-        n = (n << 4) | (c & 0xF)
-        i += 1
-        item = data[i:i + n]
-        i += n
-        items.append(item)
-        recent.insert(0, item)
-        del recent[16:]
-    return items
+
+    def item(data, i):
+        n, i = read_vlq(data, i)
+        return data[i:i + n], i + n, True
+
+    return with_back_references(data, item)
 
 
 def js_string_text(literal):
@@ -242,33 +256,17 @@ def js_string_text(literal):
 
 
 def vlq_hex_values(text):
-    """The values of one of rustdoc's VLQ-hex lists of plain numbers (`search-index.js`): a character
-    from '`' on ends a number of hex nibbles, the lowest bit of which is the sign; '`' alone is 0, and
-    '0' to '?' repeat one of the last 16 numbers written out (most recent first)."""
-    values, recent = [], []
-    i = 0
-    while i < len(text):
-        c = ord(text[i])
-        if 48 <= c < 64:
-            values.append(recent[c - 48])
-            i += 1
-            continue
-        if c == 96:
-            values.append(0)
-            i += 1
-            continue
-        n = 0
-        while c < 96:
-            n = (n << 4) | (c & 0xF)
-            i += 1
-            c = ord(text[i])
-        n = (n << 4) | (c & 0xF)
-        i += 1
-        value = -(n >> 1) if n & 1 else n >> 1
-        values.append(value)
-        recent.insert(0, value)
-        del recent[16:]
-    return values
+    """The values of one of rustdoc's VLQ-hex lists of plain numbers (`search-index.js`): a number of
+    hex nibbles whose lowest bit is the sign; '`' alone is 0 and is not remembered, and '0' to '?'
+    repeat one of the last 16 numbers written out."""
+
+    def value(data, i):
+        if data[i] == 96:
+            return 0, i + 1, False
+        n, i = read_vlq(data, i)
+        return (-(n >> 1) if n & 1 else n >> 1), i, True
+
+    return with_back_references(text.encode("latin-1"), value)
 
 
 class SearchIndexFile:
