@@ -110,8 +110,7 @@ template <>
 struct ClientCodec<types::Tree> {
   using In = TokenTree;
   using Out = TokenTree;
-  // A Punct: tag, character, flag, span.
-  static constexpr size_t kMinBytes = 7;
+  static constexpr size_t kMinBytes = Reader::kMinTreeBytes;
   static void write(Writer& w, const In& v) { w.tree(v); }
   static Out read(Reader& r) { return r.tree(); }
 };
@@ -216,6 +215,21 @@ struct ClientCodec<types::Vec<T>> {
     Out out;
     out.reserve(static_cast<size_t>(n));
     for (uint64_t i = 0; i < n; ++i) out.push_back(Item::read(r));
+    return out;
+  }
+};
+
+// Lists of trees, the bulk of every invocation's traffic, each in one loop
+// of the codec.
+template <>
+struct ClientCodec<types::Vec<types::Tree>> {
+  using In = std::span<const TokenTree>;
+  using Out = std::vector<TokenTree>;
+  static constexpr size_t kMinBytes = 8;
+  static void write(Writer& w, In v) { w.trees(v); }
+  static Out read(Reader& r) {
+    Out out;
+    r.trees(out);
     return out;
   }
 };

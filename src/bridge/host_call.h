@@ -87,12 +87,14 @@ void write_arguments(wire::Writer& w, bool reversed, const Args& args, std::inde
 
 // Writes the request, calls the host and reads the reply: the value, or
 // nothing when the host reports a failure (its text then in `failure`).
-template <HostMethod M, class Out, class Args, class R, class... A>
+template <HostMethod M, int G, class Out, class Args, class R, class... A>
 std::optional<Out> exchange(Bridge& bridge, const Args& args, std::optional<std::string>& failure, R (*)(A...)) {
   const wire::Profile& profile = *bridge.profile;
   buffer_clear(bridge.buffer);
   wire::Writer w(bridge.buffer);
-  w.method(M, profile);
+  static constexpr wire::MethodTag kTag = wire::method_tag(M, G);
+  static_assert(kTag.size != 0);
+  w.method(kTag);
   write_arguments<A...>(w, profile.reversed_arguments, args, std::index_sequence_for<A...>{});
   bridge.buffer = bridge.dispatch(bridge.env, buffer_take(bridge.buffer));
   wire::Reader r(buffer_bytes(bridge.buffer), "the reply to", method_name(M));
@@ -119,7 +121,7 @@ std::optional<Out> exchange_in_generation(Bridge& bridge, const Args& args, std:
         panic(std::string("host method `") + method_name(M) + "` is not available in wire generation " +
               std::to_string(G));
       } else {
-        out = exchange<M, Out>(bridge, args, failure, static_cast<SignatureOf<M, G>*>(nullptr));
+        out = exchange<M, G, Out>(bridge, args, failure, static_cast<SignatureOf<M, G>*>(nullptr));
         return true;
       }
     };

@@ -3,20 +3,12 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "bridge/panic.h"
 #include "bridge/symbol_store.h"
 
 namespace tavrin::wire {
-
-namespace {
-
-// Token tree tags, in the host's variant order.
-enum : uint8_t { kGroup = 0, kPunct = 1, kIdent = 2, kLiteral = 3, kTreeKinds = 4 };
-constexpr uint8_t kDelimiters = 4;
-constexpr uint8_t kLitKinds = 11;
-
-}  // namespace
 
 void Writer::method(HostMethod m, const Profile& profile) {
   const MethodTag tag = method_tag(m, profile.generation);
@@ -43,21 +35,20 @@ inline uint8_t* store_wire_text(uint8_t* p, std::string_view s) {
   return p + 8 + s.size();
 }
 
-}  // namespace
-
 // Each tree is written with one room check: its fixed part is at most 19
-// bytes, and its texts are known before the first byte goes out.
-void Writer::tree(const TokenTree& t) {
+// bytes, and its texts are known before the first byte goes out. Inline in
+// both the one-tree and the many-tree writes.
+[[gnu::always_inline]] inline void write_one_tree(Buffer& out, symbols::Store& store, const TokenTree& t) {
   auto room = [&](size_t n) {
-    if (out_.capacity - out_.len < n) buffer_reserve(out_, n);
-    return out_.data + out_.len;
+    if (out.capacity - out.len < n) buffer_reserve(out, n);
+    return out.data + out.len;
   };
   uint8_t* p;
   switch (t.index()) {
     case 0: {
       const Group& g = *std::get_if<Group>(&t);
       p = room(19);
-      *p++ = kGroup;
+      *p++ = detail::kGroupTree;
       *p++ = static_cast<uint8_t>(g.delimiter);
       if (g.stream) {
         *p++ = 0;
@@ -73,7 +64,7 @@ void Writer::tree(const TokenTree& t) {
     case 1: {
       const Punct& q = *std::get_if<Punct>(&t);
       p = room(7);
-      *p++ = kPunct;
+      *p++ = detail::kPunctTree;
       *p++ = static_cast<uint8_t>(q.ch);
       *p++ = q.spacing == Spacing::Joint ? 1 : 0;
       p = store_wire_u32(p, q.span.handle);
@@ -81,9 +72,9 @@ void Writer::tree(const TokenTree& t) {
     }
     case 2: {
       const Ident& i = *std::get_if<Ident>(&t);
-      const std::string_view text = store().text(i.sym);
+      const std::string_view text = store.text(i.sym);
       p = room(14 + text.size());
-      *p++ = kIdent;
+      *p++ = detail::kIdentTree;
       p = store_wire_text(p, text);
       *p++ = i.is_raw ? 1 : 0;
       p = store_wire_u32(p, i.span.handle);
@@ -91,10 +82,10 @@ void Writer::tree(const TokenTree& t) {
     }
     default: {
       const Literal& l = *std::get_if<Literal>(&t);
-      const std::string_view text = store().text(l.symbol);
-      const std::string_view suffix = l.suffix ? store().text(*l.suffix) : std::string_view();
+      const std::string_view text = store.text(l.symbol);
+      const std::string_view suffix = l.suffix ? store.text(*l.suffix) : std::string_view();
       p = room(24 + text.size() + (l.suffix ? 8 + suffix.size() : 0));
-      *p++ = kLiteral;
+      *p++ = detail::kLiteralTree;
       *p++ = static_cast<uint8_t>(l.kind);
       if (lit_kind_has_hashes(l.kind)) *p++ = l.hashes;
       p = store_wire_text(p, text);
@@ -108,7 +99,17 @@ void Writer::tree(const TokenTree& t) {
       break;
     }
   }
-  out_.len = static_cast<size_t>(p - out_.data);
+  out.len = static_cast<size_t>(p - out.data);
+}
+
+}  // namespace
+
+void Writer::tree(const TokenTree& t) { write_one_tree(out_, store(), t); }
+
+void Writer::trees(std::span<const TokenTree> trees) {
+  usize(trees.size());
+  symbols::Store& symbols = store();
+  for (const TokenTree& t : trees) write_one_tree(out_, symbols, t);
 }
 
 void Reader::malformed(std::string_view what) const {
@@ -137,41 +138,18 @@ void Reader::left_over() const {
   malformed(std::to_string(remaining()) + (remaining() == 1 ? " byte" : " bytes") + " left over");
 }
 
-TokenTree Reader::tree() {
-  switch (tag(kTreeKinds, "token tree")) {
-    case kGroup: {
-      Group g;
-      g.delimiter = static_cast<Delimiter>(tag(kDelimiters, "delimiter"));
-      if (some()) g.stream = stream();
-      g.span.open = span();
-      g.span.close = span();
-      g.span.entire = span();
-      return g;
-    }
-    case kPunct: {
-      Punct p;
-      p.ch = static_cast<char>(u8());
-      p.spacing = boolean() ? Spacing::Joint : Spacing::Alone;
-      p.span = span();
-      return p;
-    }
-    case kIdent: {
-      Ident i;
-      i.sym = symbol();
-      i.is_raw = boolean();
-      i.span = span();
-      return i;
-    }
-    default: {
-      Literal l;
-      l.kind = static_cast<LitKind>(tag(kLitKinds, "literal kind"));
-      if (lit_kind_has_hashes(l.kind)) l.hashes = u8();
-      l.symbol = symbol();
-      if (some()) l.suffix = symbol();
-      l.span = span();
-      return l;
-    }
-  }
+TokenTree Reader::tree() { return one_tree(); }
+
+// The trees are decoded over default ones: a tree is trivially copyable, so
+// each assignment is a plain copy, where an append would check the room at
+// every tree.
+static_assert(std::is_trivially_copyable_v<TokenTree>);
+void Reader::trees(std::vector<TokenTree>& out) {
+  const size_t n = static_cast<size_t>(count(kMinTreeBytes));
+  const size_t first = out.size();
+  out.resize(first + n);
+  TokenTree* at = out.data() + first;
+  for (size_t i = 0; i < n; ++i) at[i] = one_tree();
 }
 
 bool detail::is_valid_utf8_from(std::string_view s, size_t from) {

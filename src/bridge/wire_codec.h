@@ -7,6 +7,7 @@
 #include <cstring>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "bridge/buffer.h"
 #include "bridge/host_method.h"
@@ -27,6 +28,12 @@ inline T to_little_endian(T v) {
   }
   return v;
 }
+
+// Token tree tags, in the host's variant order, and the counts of the
+// variants that a tree holds.
+enum : uint8_t { kGroupTree = 0, kPunctTree = 1, kIdentTree = 2, kLiteralTree = 3, kTreeKinds = 4 };
+inline constexpr uint8_t kDelimiterKinds = 4;
+inline constexpr uint8_t kLitKinds = 11;
 
 // From the first byte at or after `from` that is not ASCII.
 bool is_valid_utf8_from(std::string_view s, size_t from);
@@ -67,10 +74,14 @@ class Writer {
   // The method's tag in the profile's generation; panics for a method that
   // the generation does not have.
   void method(HostMethod m, const Profile& profile);
+  // A tag known where the request is written (of a method the generation has).
+  void method(const MethodTag& tag) { buffer_append(out_, std::span<const uint8_t>(tag.bytes, tag.size)); }
   void stream(StreamHandle h) { u32(h.handle); }
   void span(Span s) { u32(s.handle); }
   void symbol(Symbol s) { str(store().text(s)); }
   void tree(const TokenTree& t);
+  // A Vec of trees: the count, then each tree.
+  void trees(std::span<const TokenTree> trees);
 
  private:
   template <class T>
@@ -142,6 +153,10 @@ class Reader {
   Span span() { return Span{handle("span")}; }
   Symbol symbol() { return store().intern(str()); }
   TokenTree tree();
+  // A Vec of trees, appended to `out`.
+  void trees(std::vector<TokenTree>& out);
+  // The fewest bytes of a tree: a Punct's tag, character, flag and span.
+  static constexpr size_t kMinTreeBytes = 7;
   // A count of items that each take at least `min_item_bytes`: one that
   // cannot fit in what is left is malformed.
   uint64_t count(size_t min_item_bytes) {
@@ -174,6 +189,43 @@ class Reader {
   symbols::Store& store() {
     if (store_ == nullptr) store_ = &symbols::local();
     return *store_;
+  }
+  // The decoding of one tree, inline in tree() and trees().
+  [[gnu::always_inline]] TokenTree one_tree() {
+    switch (tag(detail::kTreeKinds, "token tree")) {
+      case detail::kGroupTree: {
+        Group g;
+        g.delimiter = static_cast<Delimiter>(tag(detail::kDelimiterKinds, "delimiter"));
+        if (some()) g.stream = stream();
+        g.span.open = span();
+        g.span.close = span();
+        g.span.entire = span();
+        return g;
+      }
+      case detail::kPunctTree: {
+        Punct p;
+        p.ch = static_cast<char>(u8());
+        p.spacing = boolean() ? Spacing::Joint : Spacing::Alone;
+        p.span = span();
+        return p;
+      }
+      case detail::kIdentTree: {
+        Ident i;
+        i.sym = symbol();
+        i.is_raw = boolean();
+        i.span = span();
+        return i;
+      }
+      default: {
+        Literal l;
+        l.kind = static_cast<LitKind>(tag(detail::kLitKinds, "literal kind"));
+        if (lit_kind_has_hashes(l.kind)) l.hashes = u8();
+        l.symbol = symbol();
+        if (some()) l.suffix = symbol();
+        l.span = span();
+        return l;
+      }
+    }
   }
   [[noreturn]] void unknown_tag(const char* what, uint8_t v) const;
   [[noreturn]] void zero_handle(const char* kind) const;

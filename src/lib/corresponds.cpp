@@ -90,11 +90,9 @@ std::optional<StreamHandle> corresponds(StreamHandle args, StreamHandle item) {
   size_t reprinted = function.rest.size();
   for (const auto run : function.attributes) reprinted += run.size();
   out.reserve(reprinted + kDocAttributeTrees);
-  for (const auto run : function.attributes) {
-    for (const TokenTree& t : run) out.append_tree(t);
-  }
+  for (const auto run : function.attributes) out.append_trees(run);
   append_doc_attributes(out, c_name, with_alias);
-  for (const TokenTree& t : function.rest) out.append_tree(t);
+  out.append_trees(function.rest);
   release_unused(item_input, function.attributes, function.rest);
   return std::move(out).into_host();
 }

@@ -2,15 +2,9 @@
 // groups and the position rule.
 #include "syntax/cursor.h"
 
-#include "bridge/symbol_store.h"
 #include "syntax/parse_steps.h"
 
 namespace tavrin::syntax {
-
-bool Cursor::at_word(std::string_view word, size_t ahead) const {
-  const Ident* i = ident(ahead);
-  return i && !i->is_raw && symbols::text(i->sym) == word;
-}
 
 bool Cursor::at_last_holding_tree(size_t ahead) const {
   for (size_t after = ahead + 1; peek(after); ++after) {

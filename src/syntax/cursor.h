@@ -1,6 +1,10 @@
 // A position in one level of a ParseInput, with the parse's memory of the
 // first token left unparsed in a group it entered (the leftover check).
 //
+// syntax/ holds the cursor, the parse input and the messages; the
+// recognizers that walk with them (the item and identifier parses) live in
+// diagnostics/.
+//
 // Look-ahead is a copy: `Cursor ahead = c; ...; c = ahead;` adopts the
 // look-ahead's progress and its leftovers; dropping the copy drops both.
 // Every tree the cursor looks at counts one parse step (parse_steps.h).
@@ -49,7 +53,10 @@ class Cursor {
   const Group* group(size_t ahead = 0) const { return kind<Group>(ahead); }
 
   // An identifier that is not raw and has exactly this text (keywords).
-  bool at_word(std::string_view word, size_t ahead = 0) const;
+  bool at_word(std::string_view word, size_t ahead = 0) const {
+    const Ident* i = ident(ahead);
+    return i && !i->is_raw && input_->text(i->sym) == word;
+  }
   bool eat_word(std::string_view word) {
     if (!at_word(word)) return false;
     bump();

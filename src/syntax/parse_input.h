@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
+#include "bridge/symbol_store.h"
 #include "model/token_model.h"
 #include "syntax/group_opener.h"
 #include "syntax/parse_steps.h"
@@ -35,6 +37,9 @@ class ParseInput {
   // One parse step, on the count of the thread that made the input (found
   // once, not at every step).
   void count_step() const { ++*steps_; }
+  // A symbol's text from the store of the thread that made the input (also
+  // found once).
+  std::string_view text(Symbol sym) const { return symbols_->text(sym); }
 
   // Calls `f` with every tree of every level that holds a stream handle (a
   // group with contents). The entered levels came from clones, so their
@@ -65,6 +70,7 @@ class ParseInput {
   std::vector<Level> entered_;
   GroupOpener& opener_;
   uint64_t* steps_;
+  const symbols::Store* symbols_;
 };
 
 }  // namespace tavrin::syntax

@@ -55,6 +55,8 @@ class BuilderStream {
   void append_string(std::string_view text);
   // A tree as it is (a reprinted token keeps its span and stream handle).
   void append_tree(TokenTree tree) { trees_.push_back(std::move(tree)); }
+  // Trees as they are, in one copy.
+  void append_trees(std::span<const TokenTree> trees) { trees_.insert(trees_.end(), trees.begin(), trees.end()); }
 
   const std::vector<TokenTree>& trees() const { return trees_; }
   bool empty() const { return trees_.empty(); }
