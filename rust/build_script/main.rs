@@ -54,10 +54,10 @@ fn run() -> Result<(), String> {
     let (tested, candidates) = rustc.candidates(&releases, &releases.generations())?;
     if !tested {
         println!(
-            "cargo:warning=tavrin: {} is untested: this library was tested with rustc {}; the build tries wire generations {:?} and keeps the first whose check passes",
+            "cargo:warning=tavrin: {} is untested: this library was tested with rustc {}; the build tries wire generations {} and keeps the first whose check passes",
             rustc.version,
             releases.known_text(),
-            candidates
+            candidates.iter().map(u32::to_string).collect::<Vec<_>>().join(", ")
         );
     }
     let compiler = compiler::find(&rustc.host)?;

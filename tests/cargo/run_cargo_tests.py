@@ -587,6 +587,34 @@ def check_same_bytes_anywhere(f):
     expect(cmake_first == cargo_first, "CMake's Release build and cargo's give other bytes")
 
 
+def check_untested_and_refused_rustc(f):
+    # Through cargo as through CMake: an untested release builds with a
+    # warning and the generation whose check passes; a release older than
+    # any the bridge knows is refused, naming the compiler.
+    sys.path.insert(0, os.path.join(ROOT, "tests", "compilers"))
+    from rustc_selection import wrapper
+    real = shutil.which("rustc", path=f.environment["PATH"])
+    folder = f.fresh_folder("reported-rustc")
+    untested = wrapper(os.path.join(folder, "as-1.90"), real, "1.90.0")
+    run = f.cargo("pool", "build", "-vv", extra={"RUSTC": untested, "CARGO_TARGET_DIR": os.path.join(folder, "target")})
+    expect("is untested: this library was tested with rustc 1.85, 1.95, 1.96, 1.97" in run.stderr,
+           "no warning of an untested rustc", run)
+    kept = [n for n in os.listdir(os.path.join(folder, "target", "tavrin-cache")) if not n.startswith(".")]
+    generation = open(os.path.join(folder, "target", "tavrin-cache", kept[0], "generation")).read().strip()
+    expect(generation == "2", "kept generation {}, not 2".format(generation))
+    refused = wrapper(os.path.join(folder, "as-1.84"), real, "1.84.0")
+    extra = {"RUSTC": refused, "CARGO_TARGET_DIR": os.path.join(folder, "target-1.84")}
+    # cargo refuses it first, by the manifest's rust-version; past that, the
+    # build script does.
+    run = f.cargo("pool", "build", extra=extra, check=False)
+    expect(run.status != 0 and "tavrin@0.1.0 requires rustc 1.85" in run.stderr,
+           "cargo did not refuse rustc 1.84 by the package's rust-version", run)
+    run = f.cargo("pool", "build", "--ignore-rust-version", extra=extra, check=False)
+    expect(run.status != 0 and build_script_message(run).startswith(
+        "tavrin: {} is rustc 1.84.0".format(refused)) and "older than any rustc whose" in run.stderr,
+        "rustc 1.84 was not refused with its name", run)
+
+
 def check_package_itself(f):
     run = f.run(["cargo", "test"], ROOT)
     expect(re.search(r"^test result: ok\. 2 passed", run.stdout, re.M) and "Doc-tests tavrin" in run.stderr,
@@ -702,6 +730,7 @@ CHECKS = [
     ("without-build-tools", check_without_build_tools),
     ("built-once-per-compiler", check_built_once_per_compiler),
     ("same-bytes-anywhere", check_same_bytes_anywhere),
+    ("untested-and-refused-rustc", check_untested_and_refused_rustc),
     ("package-itself", check_package_itself),
     ("package-page-shows-attribute", check_package_page_shows_attribute),
     ("package-contents", check_package_contents),
