@@ -86,9 +86,11 @@ void write_arguments(wire::Writer& w, bool reversed, const Args& args, std::inde
 }
 
 // Writes the request, calls the host and reads the reply: the value, or
-// nothing when the host reports a failure (its text then in `failure`).
+// the host's failure raised as a panic without the hook, as the host's own
+// text goes back to it unprinted (the bridge's guard makes the slot Ready
+// again on the way out).
 template <HostMethod M, int G, class Out, class Args, class R, class... A>
-std::optional<Out> exchange(Bridge& bridge, const Args& args, std::optional<std::string>& failure, R (*)(A...)) {
+Out exchange(Bridge& bridge, const Args& args, R (*)(A...)) {
   const wire::Profile& profile = *bridge.profile;
   buffer_clear(bridge.buffer);
   wire::Writer w(bridge.buffer);
@@ -103,32 +105,30 @@ std::optional<Out> exchange(Bridge& bridge, const Args& args, std::optional<std:
     r.expect_end();
     return value;
   }
-  failure = wire::read_panic_message(r);
+  std::optional<std::string> failure = wire::read_panic_message(r);
   r.expect_end();
-  return std::nullopt;
+  resume_unwind(std::move(failure));
 }
 
-// Runs `exchange` with the signature of the bridge's generation.
-template <HostMethod M, class Out, class Args>
-std::optional<Out> exchange_in_generation(Bridge& bridge, const Args& args, std::optional<std::string>& failure) {
+// Runs `exchange` with the signature of the bridge's generation: the table's
+// generations tried in turn, from the `I`th on.
+template <HostMethod M, class Out, class Args, size_t I = 0>
+Out exchange_in_generation(Bridge& bridge, const Args& args) {
   const int generation = bridge.profile->generation;
-  std::optional<Out> out;
-  bool served = false;
-  [&]<size_t... I>(std::index_sequence<I...>) {
-    auto in = [&]<int G>(std::integral_constant<int, G>) {
-      if (generation != G) return false;
+  if constexpr (I == wire::kTableGenerationCount) {
+    panic("no method table for wire generation " + std::to_string(generation));
+  } else {
+    constexpr int G = wire::kTableGenerations[I];
+    if (generation == G) {
       if constexpr (!kPresent<M, G>) {
         panic(std::string("host method `") + method_name(M) + "` is not available in wire generation " +
               std::to_string(G));
       } else {
-        out = exchange<M, G, Out>(bridge, args, failure, static_cast<SignatureOf<M, G>*>(nullptr));
-        return true;
+        return exchange<M, G, Out>(bridge, args, static_cast<SignatureOf<M, G>*>(nullptr));
       }
-    };
-    served = (in(std::integral_constant<int, wire::kTableGenerations[I]>{}) || ...);
-  }(std::make_index_sequence<wire::kTableGenerationCount>{});
-  if (!served) panic("no method table for wire generation " + std::to_string(generation));
-  return out;
+    }
+    return exchange_in_generation<M, Out, Args, I + 1>(bridge, args);
+  }
 }
 
 }  // namespace detail
@@ -148,12 +148,7 @@ struct Request<M, R(A...)> {
 
   Out operator()(typename wire::ClientCodec<A>::In... arguments) const {
     const std::tuple<typename wire::ClientCodec<A>::In...> args(arguments...);
-    std::optional<std::string> failure;
-    std::optional<Out> result = with_bridge(
-        [&](Bridge& bridge) { return detail::exchange_in_generation<M, Out>(bridge, args, failure); });
-    // The slot is Ready again here: the host's failure unwinds unprinted.
-    if (!result) resume_unwind(std::move(failure));
-    return std::move(*result);
+    return with_bridge([&](Bridge& bridge) { return detail::exchange_in_generation<M, Out>(bridge, args); });
   }
 };
 

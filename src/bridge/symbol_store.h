@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "model/token_model.h"
@@ -16,6 +17,10 @@ Symbol intern(std::string_view text);
 // The same for a text that outlives every invocation (a string literal of
 // the program): the store keeps a view of it, not a copy.
 Symbol intern_static(std::string_view text);
+
+// The same for the text that `parts` make one after the other, put together
+// in the store itself.
+Symbol intern_joined(std::span<const std::string_view> parts);
 
 // The text of a number given out since the store was last emptied. A number
 // from before that (or never given) panics. The view stays valid until the
@@ -36,6 +41,18 @@ class Store {
  public:
   Symbol intern(std::string_view text) { return add(copy(text), text.size()); }
   Symbol intern_static(std::string_view text) { return add(text.data(), text.size()); }
+  Symbol intern_joined(std::span<const std::string_view> parts) {
+    size_t size = 0;
+    for (const std::string_view part : parts) size += part.size();
+    char* at = room_for(size);
+    for (const std::string_view part : parts) {
+      if (!part.empty()) std::memcpy(at, part.data(), part.size());
+      at += part.size();
+    }
+    const char* text = bytes_;
+    bytes_ += size;
+    return add(text, size);
+  }
 
   std::string_view text(Symbol sym) const {
     // Below the base, the difference wraps past every count.
@@ -64,11 +81,15 @@ class Store {
     return Symbol{base_ + count_++};
   }
   const char* copy(std::string_view text) {
-    if (text.size() > static_cast<size_t>(bytes_end_ - bytes_)) [[unlikely]] new_chunk(text.size());
-    char* at = bytes_;
+    char* at = room_for(text.size());
     if (!text.empty()) std::memcpy(at, text.data(), text.size());
     bytes_ += text.size();
     return at;
+  }
+  // Where `size` bytes of text can go, in one block.
+  char* room_for(size_t size) {
+    if (size > static_cast<size_t>(bytes_end_ - bytes_)) [[unlikely]] new_chunk(size);
+    return bytes_;
   }
   // Room for one more entry, or the panic of a full numbering.
   void make_room();

@@ -140,6 +140,8 @@ void Reader::left_over() const {
 
 TokenTree Reader::tree() { return one_tree(); }
 
+TokenTree Reader::short_tree() { return decode_tree<false>(); }
+
 // The trees are decoded over default ones: a tree is trivially copyable, so
 // each assignment is a plain copy, where an append would check the room at
 // every tree.

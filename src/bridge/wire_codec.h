@@ -113,42 +113,20 @@ class Reader {
   Reader(std::span<const uint8_t> in, std::string_view message, std::string_view method = {})
       : data_(in.data()), size_(in.size()), message_(message), method_(method) {}
 
-  uint8_t u8() {
-    need(1);
-    return data_[pos_++];
-  }
-  bool boolean() {
-    const uint8_t v = u8();
-    if (v > 1) [[unlikely]] malformed("a flag is neither 0 nor 1");
-    return v == 1;
-  }
-  uint32_t u32() { return fixed<uint32_t>(); }
-  uint64_t usize() { return fixed<uint64_t>(); }
+  uint8_t u8() { return read_fixed<false, uint8_t>(); }
+  bool boolean() { return checked_flag<false>(); }
+  uint32_t u32() { return read_fixed<false, uint32_t>(); }
+  uint64_t usize() { return read_fixed<false, uint64_t>(); }
   // A text, checked to be UTF-8.
-  std::string_view str() {
-    const uint64_t n = usize();
-    if (n > remaining()) [[unlikely]] malformed("a text runs past its end");
-    const std::string_view s(reinterpret_cast<const char*>(data_ + pos_), static_cast<size_t>(n));
-    pos_ += static_cast<size_t>(n);
-    if (!is_valid_utf8(s)) [[unlikely]] malformed("a text is not valid UTF-8");
-    return s;
-  }
+  std::string_view str() { return text_after(usize()); }
   // A variant tag that must be below `count`; `what` names the type.
-  uint8_t tag(uint8_t count, const char* what) {
-    const uint8_t v = u8();
-    if (v >= count) [[unlikely]] unknown_tag(what, v);
-    return v;
-  }
+  uint8_t tag(uint8_t count, const char* what) { return checked_tag<false>(count, what); }
   // Option's tag: true for Some.
   bool some() { return tag(2, "Option") == 0; }
   // Result's tag: true for Ok.
   bool ok() { return tag(2, "Result") == 0; }
   // A handle, checked non-zero; `kind` names its kind.
-  uint32_t handle(const char* kind) {
-    const uint32_t h = u32();
-    if (h == 0) [[unlikely]] zero_handle(kind);
-    return h;
-  }
+  uint32_t handle(const char* kind) { return checked_handle<false>(kind); }
   StreamHandle stream() { return StreamHandle{handle("token stream")}; }
   Span span() { return Span{handle("span")}; }
   Symbol symbol() { return store().intern(str()); }
@@ -178,54 +156,94 @@ class Reader {
   void need(size_t n) const {
     if (n > remaining()) [[unlikely]] malformed("it ends too early");
   }
-  template <class T>
-  T fixed() {
-    need(sizeof(T));
-    T v;
-    std::memcpy(&v, data_ + pos_, sizeof v);
-    pos_ += sizeof v;
-    return detail::to_little_endian(v);
-  }
   symbols::Store& store() {
     if (store_ == nullptr) store_ = &symbols::local();
     return *store_;
   }
-  // The decoding of one tree, inline in tree() and trees().
+  // The decoding of one tree, inline in tree() and trees(). Every tree's
+  // fixed part (all of a group or a punct; an ident's or a literal's up to
+  // its text) fits in the longest one, a group's: with that much left, those
+  // bytes are read without checking each, and only the texts and what
+  // follows them are checked. Every tag, flag and handle is checked alike.
+  static constexpr size_t kLongestFixedTree = 19;
   [[gnu::always_inline]] TokenTree one_tree() {
-    switch (tag(detail::kTreeKinds, "token tree")) {
+    if (remaining() >= kLongestFixedTree) [[likely]] return decode_tree<true>();
+    return short_tree();
+  }
+  TokenTree short_tree();
+  template <bool kFixedPartThere>
+  [[gnu::always_inline]] TokenTree decode_tree() {
+    constexpr bool kThere = kFixedPartThere;
+    switch (checked_tag<kThere>(detail::kTreeKinds, "token tree")) {
       case detail::kGroupTree: {
         Group g;
-        g.delimiter = static_cast<Delimiter>(tag(detail::kDelimiterKinds, "delimiter"));
-        if (some()) g.stream = stream();
-        g.span.open = span();
-        g.span.close = span();
-        g.span.entire = span();
+        g.delimiter = static_cast<Delimiter>(checked_tag<kThere>(detail::kDelimiterKinds, "delimiter"));
+        if (checked_tag<kThere>(2, "Option") == 0) g.stream = StreamHandle{checked_handle<kThere>("token stream")};
+        g.span.open = Span{checked_handle<kThere>("span")};
+        g.span.close = Span{checked_handle<kThere>("span")};
+        g.span.entire = Span{checked_handle<kThere>("span")};
         return g;
       }
       case detail::kPunctTree: {
         Punct p;
-        p.ch = static_cast<char>(u8());
-        p.spacing = boolean() ? Spacing::Joint : Spacing::Alone;
-        p.span = span();
+        p.ch = static_cast<char>(read_fixed<kThere, uint8_t>());
+        p.spacing = checked_flag<kThere>() ? Spacing::Joint : Spacing::Alone;
+        p.span = Span{checked_handle<kThere>("span")};
         return p;
       }
       case detail::kIdentTree: {
         Ident i;
-        i.sym = symbol();
+        i.sym = store().intern(text_after(read_fixed<kThere, uint64_t>()));
         i.is_raw = boolean();
         i.span = span();
         return i;
       }
       default: {
         Literal l;
-        l.kind = static_cast<LitKind>(tag(detail::kLitKinds, "literal kind"));
-        if (lit_kind_has_hashes(l.kind)) l.hashes = u8();
-        l.symbol = symbol();
+        l.kind = static_cast<LitKind>(checked_tag<kThere>(detail::kLitKinds, "literal kind"));
+        if (lit_kind_has_hashes(l.kind)) l.hashes = read_fixed<kThere, uint8_t>();
+        l.symbol = store().intern(text_after(read_fixed<kThere, uint64_t>()));
         if (some()) l.suffix = symbol();
         l.span = span();
         return l;
       }
     }
+  }
+  // The reads under the other reads: with `kThere`, the caller has checked
+  // that the bytes are there.
+  template <bool kThere, class T>
+  T read_fixed() {
+    if constexpr (!kThere) need(sizeof(T));
+    T v;
+    std::memcpy(&v, data_ + pos_, sizeof v);
+    pos_ += sizeof v;
+    return detail::to_little_endian(v);
+  }
+  template <bool kThere>
+  uint8_t checked_tag(uint8_t count, const char* what) {
+    const uint8_t v = read_fixed<kThere, uint8_t>();
+    if (v >= count) [[unlikely]] unknown_tag(what, v);
+    return v;
+  }
+  template <bool kThere>
+  bool checked_flag() {
+    const uint8_t v = read_fixed<kThere, uint8_t>();
+    if (v > 1) [[unlikely]] malformed("a flag is neither 0 nor 1");
+    return v == 1;
+  }
+  template <bool kThere>
+  uint32_t checked_handle(const char* kind) {
+    const uint32_t h = read_fixed<kThere, uint32_t>();
+    if (h == 0) [[unlikely]] zero_handle(kind);
+    return h;
+  }
+  // The text of `n` bytes that follows its length.
+  std::string_view text_after(uint64_t n) {
+    if (n > remaining()) [[unlikely]] malformed("a text runs past its end");
+    const std::string_view s(reinterpret_cast<const char*>(data_ + pos_), static_cast<size_t>(n));
+    pos_ += static_cast<size_t>(n);
+    if (!is_valid_utf8(s)) [[unlikely]] malformed("a text is not valid UTF-8");
+    return s;
   }
   [[noreturn]] void unknown_tag(const char* what, uint8_t v) const;
   [[noreturn]] void zero_handle(const char* kind) const;

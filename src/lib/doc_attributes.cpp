@@ -17,23 +17,21 @@ static_assert(is_own_literal_body(kDocLineOpening) && is_own_literal_body(kDocLi
 
 }  // namespace
 
-std::string doc_line_body(std::string_view name_body) {
-  std::string line;
-  line.reserve(kDocLineOpening.size() + kDocLineMiddle.size() + kManualBaseUrl.size() + kManualPath.size() +
-               kDocLineClosing.size() + 2 * name_body.size());
-  line += kDocLineOpening;
-  line += name_body;
-  line += kDocLineMiddle;
-  line += kManualBaseUrl;
-  line += kManualPath;
-  line += name_body;
-  line += kDocLineClosing;
-  return line;
+Symbol doc_line_body(std::string_view name_body) {
+  const std::string_view parts[] = {kDocLineOpening, name_body, kDocLineMiddle, kManualBaseUrl,
+                                    kManualPath,     name_body, kDocLineClosing};
+  return symbols::intern_joined(parts);
 }
 
 void append_doc_attributes(BuilderStream& out, std::string_view c_name, bool with_alias) {
-  // The name is escaped once, for the doc line and the alias alike.
-  const std::string name_body = string_literal_body(c_name);
+  // The name is escaped once, for the doc line and the alias alike; an
+  // identifier nearly always is its own literal body.
+  std::string escaped;
+  std::string_view name_body = c_name;
+  if (!is_own_literal_body(c_name)) {
+    escaped = string_literal_body(c_name);
+    name_body = escaped;
+  }
   const TokenTree doc = out.fixed_ident("doc");
   const TokenTree equals = out.punct('=');
   // #[doc = ""]. The host gives tokens lexed from text the call-site span,
@@ -47,7 +45,7 @@ void append_doc_attributes(BuilderStream& out, std::string_view c_name, bool wit
   // #[doc = "This corresponds to ..."]
   out.append_punct('#');
   {
-    const TokenTree inner[] = {doc, equals, out.string_body(symbols::intern(doc_line_body(name_body)))};
+    const TokenTree inner[] = {doc, equals, out.string_body(doc_line_body(name_body))};
     out.append_group(Delimiter::Bracket, inner);
   }
   if (!with_alias) return;

@@ -1,7 +1,6 @@
 // The three documentation attributes that `corresponds` adds.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 #include "tokens/builder_stream.h"
@@ -14,8 +13,9 @@ inline constexpr std::string_view kManualBaseUrl = "https://www.tavrin.org";
 // "This corresponds to [`NAME`](BASE/docs/manmaster/man3/NAME.html).", as
 // the body of its string literal, from the literal body of NAME: the rest
 // of the line is its own literal body, and the string literal form escapes
-// each character on its own, so the line's body is its parts' bodies.
-std::string doc_line_body(std::string_view name_body);
+// each character on its own, so the line's body is its parts' bodies. The
+// body goes straight into the symbol store.
+Symbol doc_line_body(std::string_view name_body);
 
 // Appends `#[doc = ""]`, `#[doc = "DOC LINE"]` and, when `with_alias`,
 // `#[doc(alias = "NAME")]`: every token new, at the call site, and four

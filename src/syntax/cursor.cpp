@@ -100,6 +100,11 @@ Message missing_group_message(Delimiter d) {
 }  // namespace
 
 std::optional<ParseFailure> skip_group(Cursor& c, Delimiter d) {
+  // The group right here, as it nearly always is: no descent to begin.
+  if (c.at_group(d)) {
+    c.bump();
+    return std::nullopt;
+  }
   const Cursor start = c;
   InvisibleDescent descent;
   if (d != Delimiter::None) descent = InvisibleDescent::enter(c);
