@@ -8,7 +8,15 @@
 
 namespace tavrin::wire {
 
-static_assert(profile_for(TAVRIN_WIRE_GENERATION) != nullptr,
+// By the generations' numbers: g++ under UBSan does not fold a comparison of
+// a profile's address with null into a constant.
+constexpr bool has_profile(int generation) {
+  for (const Profile* p : kProfiles) {
+    if (p->generation == generation) return true;
+  }
+  return false;
+}
+static_assert(has_profile(TAVRIN_WIRE_GENERATION),
               "rustc/releases.list names a wire generation that wire_profile.h has no profile for");
 
 const Profile& active_profile() noexcept { return *profile_for(TAVRIN_WIRE_GENERATION); }
