@@ -25,7 +25,7 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 TINY_CRATE = "use tavrin_macros::corresponds;\n#[corresponds(Pool_get)]\npub fn get() {}\n"
-# What a rustc crash prints; none of it may reach the user through the build.
+# What a rustc crash prints.
 CRASH_TEXTS = ["panicked at", "internal compiler error", "stack backtrace", "unexpectedly panicked",
                "SIGSEGV"]
 
@@ -122,144 +122,145 @@ class Scenarios:
             print("ok   " + name)
 
 
-def expect(problems, condition, text):
-    if not condition:
-        problems.append(text)
+class Wrapper:
+    """A wrapper script, made when its scenario runs: `base` (a command) reporting itself as `release`."""
+
+    def __init__(self, folder, base, release, crash_on_library=False):
+        self.folder, self.base, self.release, self.crash_on_library = folder, base, release, crash_on_library
+
+    def make(self, work):
+        return wrapper(os.path.join(work, self.folder), self.base, self.release, self.crash_on_library)
 
 
-def no_crash_text(problems, output):
-    for text in CRASH_TEXTS:
-        expect(problems, text not in output, "rustc's crash output reached the user: `{}`".format(text))
+class Scenario:
+    """One rustc given to the build folder and what must come of it.
+
+    rustc: a Wrapper, a command, or None for configuring without RUSTC. configures: whether configuring
+    succeeds. configure_says / configure_never_says: texts the configure output holds / must not hold.
+    builds: None where the library is not built, else whether its build succeeds; build_says /
+    build_never_says: texts the output of configuring and building holds / must not hold. In every text
+    `{rustc}` stands for the command given; every output is compared with its white space folded. keeps:
+    the generation the passing build keeps. works_in: a rustc that must compile a crate using the
+    library the build left. builds_again: a failed build that is built a second time fails again.
+    needs: the name of a compiler this scenario cannot run without."""
+
+    def __init__(self, name, rustc, configures=True, configure_says=(), configure_never_says=(), builds=None,
+                 build_says=(), build_never_says=(), keeps=None, works_in=None, builds_again=False, needs=None):
+        self.name, self.rustc, self.configures = name, rustc, configures
+        self.configure_says, self.configure_never_says = configure_says, configure_never_says
+        self.builds, self.build_says, self.build_never_says = builds, build_says, build_never_says
+        self.keeps, self.works_in, self.builds_again, self.needs = keeps, works_in, builds_again, needs
 
 
-def run(s, default_rustc, debian_185):
-    # Before the oldest known release: refused when configuring.
-    old = wrapper(os.path.join(s.work, "as-1.84"), default_rustc, "1.84.0")
-    status, out = s.configure(old)
-    problems = []
-    expect(problems, status != 0, "configuring for 1.84 succeeded")
-    expect(problems, "older than any rustc whose" in " ".join(out.split()), "no refusal of 1.84 in the output")
-    s.report("a rustc before 1.85 is refused at configure time", problems, out if problems else "")
-
-    # An untested version around a rustc of the newest generation: flagged, and generation 2 kept.
-    untested = wrapper(os.path.join(s.work, "as-1.90"), default_rustc, "1.90.0")
-    status, out = s.configure(untested)
-    problems = []
-    expect(problems, status == 0, "configuring failed")
-    expect(problems, "rustc 1.90.0" in out and "is untested" in " ".join(out.split()), "1.90 is not flagged untested")
-    if status == 0:
-        status, out_build = s.build_library()
-        out += out_build
-        expect(problems, status == 0, "the build failed")
-        expect(problems, "keeping wire generation 2, the first that passed" in out, "no word of generation 2 kept")
-        expect(problems, s.generation() == "2", "kept generation {}, not 2".format(s.generation()))
-        if status == 0:
-            problems += s.loads_in(default_rustc)
-    s.report("an untested 1.90 around the default rustc keeps generation 2 and passes", problems, out if problems else "")
-
-    # An untested version that crashes whenever it loads the library: no generation passes.
-    crashing = wrapper(os.path.join(s.work, "crashing-1.90"), default_rustc, "1.90.0", crash_on_library=True)
-    status, out = s.configure(crashing)
-    problems = []
-    if status == 0:
-        status, out_build = s.build_library()
-        out += out_build
-        expect(problems, status != 0, "the build succeeded")
-        expect(problems, "rustc 1.90.0 speaks a bridge this library does not know (tried generations 2, 1)" in out,
-               "the message of an unknown bridge is missing")
-        for generation in ("2", "1"):
-            expect(problems, "generation {}: rustc crashed".format(generation) in out,
-                   "no reason given for generation " + generation)
-        no_crash_text(problems, out)
-        problems += s.leftovers()
-    else:
-        problems.append("configuring failed")
-    s.report("an untested rustc that no generation satisfies stops with the unknown-bridge message", problems,
-             out if problems else "")
-
-    if debian_185 is None:
-        s.report("a 1.96 around the real 1.85 is stopped by the check (no Debian 1.85: tools/debian_rustc.sh 1.85)", None)
-        s.report("an untested 1.90 around the real 1.85 falls back to generation 1 (no Debian 1.85)", None)
-    else:
-        # A known version whose check fails: stopped, nothing else tried, nothing left.
-        known = wrapper(os.path.join(s.work, "as-1.96-real-1.85"), debian_185, "1.96.0")
-        status, out = s.configure(known)
-        problems = []
-        if status == 0:
-            status, out_build = s.build_library()
-            out += out_build
-            expect(problems, status != 0, "the build succeeded")
-            expect(problems, "the library for wire generation 2 failed its check with {} (rustc 1.96.0".format(known)
-                   in out, "the message naming the rustc and the generation is missing")
-            expect(problems, "rustc crashed" in out, "the reason is not that rustc crashed")
-            expect(problems, "generation 1" not in out, "another generation was tried")
-            no_crash_text(problems, out)
-            problems += s.leftovers()
-            # Building again checks again; it still leaves nothing.
-            status, out_again = s.build_library()
-            expect(problems, status != 0, "the second build succeeded")
-            problems += s.leftovers()
-        else:
-            problems.append("configuring failed")
-        s.report("a 1.96 around the real 1.85 is stopped by the check, and no library is left", problems,
-                 out if problems else "")
-
-        fallback = wrapper(os.path.join(s.work, "as-1.90-real-1.85"), debian_185, "1.90.0")
-        status, out = s.configure(fallback)
-        problems = []
-        if status == 0:
-            status, out_build = s.build_library()
-            out += out_build
-            expect(problems, status == 0, "the build failed")
-            expect(problems, "keeping wire generation 1, the first that passed" in out, "no word of generation 1 kept")
-            expect(problems, s.generation() == "1", "kept generation {}, not 1".format(s.generation()))
-            no_crash_text(problems, out)
-            if status == 0:
-                problems += s.loads_in(debian_185)
-        else:
-            problems.append("configuring failed")
-        s.report("an untested 1.90 around the real 1.85 falls back to generation 1", problems, out if problems else "")
-
-    # A command with arguments: rustup's `rustc +nightly` where there is a nightly, else through `env`.
+def command_with_arguments(default_rustc):
+    """rustup's `rustc +nightly` where there is a nightly, else the default rustc through `env`; and the
+    version it reports."""
     rustup_rustc = shutil.which("rustc") or os.path.expanduser("~/.cargo/bin/rustc")
     nightly = subprocess.run([rustup_rustc, "+nightly", "-V"], capture_output=True, text=True)
     if nightly.returncode == 0:
-        with_arguments, version = shlex.join([rustup_rustc]) + " +nightly", nightly.stdout.strip()
-    else:
-        default_argv = shlex.split(default_rustc)
-        with_arguments = shlex.join(["env", "TAVRIN_SELECTION_TEST=1", *default_argv])
-        version = subprocess.run([*default_argv, "-V"], capture_output=True, text=True).stdout.strip()
-    status, out = s.configure(with_arguments)
-    problems = []
-    expect(problems, status == 0, "configuring failed")
-    expect(problems, "building for " + version in out, "the build is not for " + version)
-    if status == 0:
-        status, out_build = s.build_library()
-        out += out_build
-        expect(problems, status == 0, "the build failed")
-        if status == 0:
-            problems += s.loads_in(with_arguments)
-    s.report("RUSTC as a command with arguments: " + with_arguments, problems, out if problems else "")
+        return shlex.join([rustup_rustc]) + " +nightly", nightly.stdout.strip()
+    default_argv = shlex.split(default_rustc)
+    version = subprocess.run([*default_argv, "-V"], capture_output=True, text=True).stdout.strip()
+    return shlex.join(["env", "TAVRIN_SELECTION_TEST=1", *default_argv]), version
 
-    # Configured again without RUSTC (as the build itself does): the folder keeps its compiler.
-    status, out = s.configure(None)
-    problems = []
-    expect(problems, status == 0 and "building for " + version in out, "the folder did not keep " + version)
-    expect(problems, "rebuilding it for" not in out, "the folder switched compilers without RUSTC")
-    s.report("configured again without RUSTC, the folder keeps its rustc", problems, out if problems else "")
 
-    # Configured again with another RUSTC: rebuilt for it, and the library loads in it.
-    status, out = s.configure(default_rustc)
+def scenarios(default_rustc, debian_185):
+    """The scenarios, in the order they run: the last three share the build folder's compiler."""
+    with_arguments, version = command_with_arguments(default_rustc)
+    return [
+        # Before the oldest known release: refused when configuring.
+        Scenario("a rustc before 1.85 is refused at configure time",
+                 Wrapper("as-1.84", default_rustc, "1.84.0"), configures=False,
+                 configure_says=["older than any rustc whose"]),
+        # An untested version around a rustc of the newest generation: flagged, and generation 2 kept.
+        Scenario("an untested 1.90 around the default rustc keeps generation 2 and passes",
+                 Wrapper("as-1.90", default_rustc, "1.90.0"), configure_says=["rustc 1.90.0", "is untested"],
+                 builds=True, build_says=["keeping wire generation 2, the first that passed"], keeps="2",
+                 works_in=default_rustc),
+        # An untested version that crashes whenever it loads the library: no generation passes.
+        Scenario("an untested rustc that no generation satisfies stops with the unknown-bridge message",
+                 Wrapper("crashing-1.90", default_rustc, "1.90.0", crash_on_library=True), builds=False,
+                 build_says=["rustc 1.90.0 speaks a bridge this library does not know (tried generations 2, 1)",
+                             "generation 2: rustc crashed", "generation 1: rustc crashed"]),
+        # A known version whose check fails: stopped, nothing else tried, nothing left, even when built
+        # again.
+        Scenario("a 1.96 around the real 1.85 is stopped by the check, and no library is left",
+                 Wrapper("as-1.96-real-1.85", debian_185, "1.96.0"), builds=False,
+                 build_says=["the library for wire generation 2 failed its check with {rustc} (rustc 1.96.0",
+                             "rustc crashed"],
+                 build_never_says=["generation 1"], builds_again=True, needs="Debian 1.85"),
+        Scenario("an untested 1.90 around the real 1.85 falls back to generation 1",
+                 Wrapper("as-1.90-real-1.85", debian_185, "1.90.0"), builds=True,
+                 build_says=["keeping wire generation 1, the first that passed"], keeps="1", works_in=debian_185,
+                 needs="Debian 1.85"),
+        # A command with arguments.
+        Scenario("RUSTC as a command with arguments: " + with_arguments, with_arguments,
+                 configure_says=["building for " + version], builds=True, works_in=with_arguments),
+        # Configured again without RUSTC (as the build itself does): the folder keeps its compiler.
+        Scenario("configured again without RUSTC, the folder keeps its rustc", None,
+                 configure_says=["building for " + version], configure_never_says=["rebuilding it for"]),
+        # Configured again with another RUSTC: rebuilt for it, and the library loads in it.
+        Scenario("configured again with another RUSTC, the folder is rebuilt for it", default_rustc,
+                 configure_says=["rebuilding it for"], builds=True, works_in=default_rustc),
+    ]
+
+
+def folded(text):
+    return " ".join(text.split())
+
+
+def says(problems, output, rustc, present, absent):
+    for text in present:
+        text = text.format(rustc=rustc)
+        if text not in folded(output):
+            problems.append("the output does not say `{}`".format(text))
+    for text in absent:
+        text = text.format(rustc=rustc)
+        if text in folded(output):
+            problems.append("the output says `{}`".format(text))
+
+
+def run_scenario(s, scenario):
+    """The problems of one scenario and the output they were found in."""
+    rustc = scenario.rustc.make(s.work) if isinstance(scenario.rustc, Wrapper) else scenario.rustc
+    status, out = s.configure(rustc)
     problems = []
-    expect(problems, status == 0, "configuring failed")
-    expect(problems, "rebuilding it for" in out, "no word of the switch")
-    if status == 0:
-        status, out_build = s.build_library()
-        out += out_build
-        expect(problems, status == 0, "the build failed")
-        if status == 0:
-            problems += s.loads_in(default_rustc)
-    s.report("configured again with another RUSTC, the folder is rebuilt for it", problems, out if problems else "")
+    if (status == 0) != scenario.configures:
+        problems.append("configuring failed" if scenario.configures else "configuring succeeded")
+        return problems, out
+    says(problems, out, rustc, scenario.configure_says, scenario.configure_never_says)
+    if scenario.builds is None:
+        return problems, out
+    status, out_build = s.build_library()
+    out += out_build
+    if (status == 0) != scenario.builds:
+        problems.append("the build failed" if scenario.builds else "the build succeeded")
+    says(problems, out, rustc, scenario.build_says, scenario.build_never_says)
+    # What a rustc crash prints never reaches the user through the build.
+    says(problems, out, rustc, (), CRASH_TEXTS)
+    if scenario.keeps is not None and s.generation() != scenario.keeps:
+        problems.append("kept generation {}, not {}".format(s.generation(), scenario.keeps))
+    if status == 0 and scenario.works_in is not None:
+        problems += s.loads_in(scenario.works_in)
+    if status != 0:
+        problems += s.leftovers()
+        if scenario.builds_again:
+            status, _ = s.build_library()
+            if status == 0:
+                problems.append("the second build succeeded")
+            problems += s.leftovers()
+    return problems, out
+
+
+def run(s, default_rustc, debian_185):
+    # The compilers a scenario may need, and how to get each.
+    compilers = {"Debian 1.85": (debian_185, "tools/debian_rustc.sh 1.85")}
+    for scenario in scenarios(default_rustc, debian_185):
+        if scenario.needs and compilers[scenario.needs][0] is None:
+            s.report("{} (no {}: {})".format(scenario.name, scenario.needs, compilers[scenario.needs][1]), None)
+            continue
+        problems, out = run_scenario(s, scenario)
+        s.report(scenario.name, problems, out if problems else "")
 
 
 def main():
