@@ -536,6 +536,50 @@ std::vector<MalformedReply> malformed_replies() {
       {"literal_without_span", HostMethod::ts_into_trees, ok_tree_count(1).u8({3, 5, 1}).str("ab").u8({1}).v,
        text("it ends too early", "ts_into_trees")},
   };
+  // The same spoiled trees with well-formed ones after them: the reader
+  // then holds the whole fixed part of a tree, which it reads with one
+  // length check, and must still check every tag, flag and handle in it.
+  const struct {
+    const char* name;
+    Bytes tree;
+    const char* what;
+  } spoiled_before_more[] = {
+      {"tree_tag_before_more", Bytes().u8({4, 0, 0}).u32(7), "unknown token tree tag 4"},
+      {"group_delimiter_before_more", Bytes().u8({0, 4, 1}).u32(7).u32(7).u32(7), "unknown delimiter tag 4"},
+      {"group_stream_tag_before_more", Bytes().u8({0, 0, 2}).u32(7).u32(7).u32(7), "unknown Option tag 2"},
+      {"group_zero_stream_before_more", Bytes().u8({0, 0, 0}).u32(0).u32(7).u32(7).u32(7),
+       "a zero token stream handle"},
+      {"group_zero_entire_span_before_more", Bytes().u8({0, 1, 0}).u32(9).u32(7).u32(7).u32(0), "a zero span handle"},
+      {"punct_joint_flag_before_more", punct(2), "a flag is neither 0 nor 1"},
+      {"punct_zero_span_before_more", Bytes().u8({1, '+', 0}).u32(0), "a zero span handle"},
+      {"ident_text_past_end_before_more", Bytes().u8({2}).usize(1000), "a text runs past its end"},
+      {"ident_not_utf8_before_more", ident("\xFF"), "a text is not valid UTF-8"},
+      {"ident_raw_flag_before_more", Bytes().u8({2}).str("a").u8({5}).u32(7), "a flag is neither 0 nor 1"},
+      {"ident_zero_span_before_more", Bytes().u8({2}).str("a").u8({0}).u32(0), "a zero span handle"},
+      {"literal_kind_before_more", Bytes().u8({3, 11}).str("1").u8({1}).u32(7), "unknown literal kind tag 11"},
+      {"literal_suffix_tag_before_more", Bytes().u8({3, 2}).str("1").u8({3}).u32(7), "unknown Option tag 3"},
+  };
+  for (const auto& c : spoiled_before_more) {
+    cases.push_back({c.name, HostMethod::ts_into_trees,
+                     ok_tree_count(4).then(c.tree).then(punct()).then(ident("after")).then(punct()).v,
+                     text(c.what, "ts_into_trees")});
+  }
+  cases.push_back({"valid_trees_before_more", HostMethod::ts_into_trees,
+                   ok_tree_count(4)
+                       .u8({0, 2, 0})
+                       .u32(9)
+                       .u32(7)
+                       .u32(7)
+                       .u32(7)
+                       .then(punct(1))
+                       .then(ident("abcdefghijklmnopqrstuvwxyz"))
+                       .u8({3, 5, 2})
+                       .str("r")
+                       .u8({0})
+                       .str("u8")
+                       .u32(7)
+                       .v,
+                   std::nullopt});
   return cases;
 }
 
