@@ -3,10 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <string_view>
 
+#include "bridge/short_copy.h"
 #include "model/token_model.h"
 
 namespace tavrin::symbols {
@@ -46,7 +46,7 @@ class Store {
     for (const std::string_view part : parts) size += part.size();
     char* at = room_for(size);
     for (const std::string_view part : parts) {
-      if (!part.empty()) std::memcpy(at, part.data(), part.size());
+      copy_short_text(at, part.data(), part.size());
       at += part.size();
     }
     const char* text = bytes_;
@@ -82,7 +82,7 @@ class Store {
   }
   const char* copy(std::string_view text) {
     char* at = room_for(text.size());
-    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+    copy_short_text(at, text.data(), text.size());
     bytes_ += text.size();
     return at;
   }

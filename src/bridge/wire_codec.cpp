@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "bridge/panic.h"
+#include "bridge/short_copy.h"
 #include "bridge/symbol_store.h"
 
 namespace tavrin::wire {
@@ -31,7 +32,7 @@ inline uint8_t* store_wire_u32(uint8_t* p, uint32_t v) {
 inline uint8_t* store_wire_text(uint8_t* p, std::string_view s) {
   const uint64_t n = detail::to_little_endian(uint64_t{s.size()});
   std::memcpy(p, &n, 8);
-  if (!s.empty()) std::memcpy(p + 8, s.data(), s.size());
+  copy_short_text(p + 8, s.data(), s.size());
   return p + 8 + s.size();
 }
 

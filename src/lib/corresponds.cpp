@@ -29,19 +29,30 @@ constexpr size_t kDocAttributeTrees = 6;
 // Releases every stream handle the parsed input holds but for those of the
 // trees that go to the output: `kept_runs` and `kept`, views of the input's
 // own levels (the function's attributes and the rest of it). Each handle
-// stands in one tree of the input, so a tree goes out exactly when its
-// address lies in a kept view.
+// stands in one tree of the input, so a tree goes out exactly when it lies
+// in a kept view; the walk over each level jumps over the kept views, which
+// nearly always cover it whole.
 void release_unused(const ParseInput& input, std::span<const std::span<const TokenTree>> kept_runs = {},
                     std::span<const TokenTree> kept = {}) {
-  auto in = [](const TokenTree& t, std::span<const TokenTree> run) {
-    return !run.empty() && &t >= run.data() && &t < run.data() + run.size();
-  };
-  input.for_each_handle_tree([&](const TokenTree& t, StreamHandle h) {
-    if (in(t, kept)) return;
+  // Past the kept view that begins at `t`, or nullptr where none does.
+  auto past_kept_from = [&](const TokenTree* t) -> const TokenTree* {
+    if (!kept.empty() && kept.data() == t) return kept.data() + kept.size();
     for (const auto run : kept_runs) {
-      if (in(t, run)) return;
+      if (!run.empty() && run.data() == t) return run.data() + run.size();
     }
-    host::ts_drop(h);
+    return nullptr;
+  };
+  input.for_each_level([&](std::span<const TokenTree> level) {
+    const TokenTree* t = level.data();
+    const TokenTree* const end = t + level.size();
+    while (t < end) {
+      if (const TokenTree* past = past_kept_from(t)) {
+        t = past;
+        continue;
+      }
+      if (const auto* g = std::get_if<Group>(t); g && g->stream) host::ts_drop(*g->stream);
+      ++t;
+    }
   });
 }
 

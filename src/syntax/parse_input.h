@@ -41,14 +41,13 @@ class ParseInput {
   // found once).
   std::string_view text(Symbol sym) const { return symbols_->text(sym); }
 
-  // Calls `f` with every tree of every level that holds a stream handle (a
-  // group with contents). The entered levels came from clones, so their
-  // handles are the parse's own; the caller releases every handle that
-  // does not go to the output.
+  // Calls `f` with the trees of each level, the top first. The entered
+  // levels came from clones, so their handles are the parse's own; the
+  // caller releases every handle that does not go to the output.
   template <class F>
-  void for_each_handle_tree(F&& f) const {
-    visit_handles(top_, f);
-    for (const Level& level : entered_) visit_handles(level, f);
+  void for_each_level(F&& f) const {
+    f(std::span<const TokenTree>(top_.trees));
+    for (const Level& level : entered_) f(std::span<const TokenTree>(level.trees));
   }
 
  private:
@@ -57,12 +56,6 @@ class ParseInput {
     Span end_span;
   };
   const Level& at(uint32_t level) const { return level == kTop ? top_ : entered_[level - 1]; }
-  template <class F>
-  static void visit_handles(const Level& level, F& f) {
-    for (const TokenTree& t : level.trees) {
-      if (const auto* g = std::get_if<Group>(&t); g && g->stream) f(t, *g->stream);
-    }
-  }
 
   // The top level lives here, so that an input that enters no group
   // allocates nothing of its own.
