@@ -536,19 +536,6 @@ def check_built_once_per_compiler(f):
     compiles("the source as it was", [], {"CXX": first}, False)
 
 
-def clone_at(f, folder):
-    """A clone of this checkout's committed state at `folder`, its working tree's files on top."""
-    shutil.rmtree(folder, ignore_errors=True)
-    os.makedirs(os.path.dirname(folder), exist_ok=True)
-    subprocess.run(["git", "clone", "--quiet", ROOT, folder], check=True)
-    for name in subprocess.run(["git", "-C", ROOT, "ls-files", "-z", "--modified", "--others", "--exclude-standard"],
-                               capture_output=True, check=True).stdout.decode().split("\0"):
-        if name and os.path.isfile(os.path.join(ROOT, name)):
-            os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
-            shutil.copy2(os.path.join(ROOT, name), os.path.join(folder, name))
-    return folder
-
-
 def cargo_library(f, source, target):
     """The library that cargo builds for the package at `source`, into `target`."""
     f.run(["cargo", "build"], source, extra={"CARGO_TARGET_DIR": target})
@@ -572,8 +559,8 @@ def check_same_bytes_anywhere(f):
     # same bytes as cargo's.
     if shutil.which("cmake", path=f.environment["PATH"]) is None:
         raise Skip("cmake is not installed")
-    first = clone_at(f, os.path.join(f.fresh_folder("same-bytes-a"), "tavrin"))
-    second = clone_at(f, os.path.join(f.fresh_folder("same-bytes-b"), "deeper", "checkout"))
+    first = copy_checkout(ROOT, os.path.join(f.fresh_folder("same-bytes-a"), "tavrin"))
+    second = copy_checkout(ROOT, os.path.join(f.fresh_folder("same-bytes-b"), "deeper", "checkout"))
     cargo_first = cargo_library(f, first, os.path.join(f.work, "same-bytes-a", "target"))
     cargo_second = cargo_library(f, second, os.path.join(f.work, "same-bytes-b", "elsewhere"))
     expect(cargo_first == cargo_second, "cargo built other bytes from another folder")
@@ -738,25 +725,31 @@ CHECKS = [
 ]
 
 
+def copy_checkout(source, copy):
+    """The checkout at `source` as it is, at `copy`: its commits, and its working tree's files
+    (tracked and untracked, not ignored) with their times."""
+    shutil.rmtree(copy, ignore_errors=True)
+    os.makedirs(os.path.dirname(copy), exist_ok=True)
+    subprocess.run(["git", "clone", "--quiet", "--no-checkout", "--no-hardlinks", source, copy], check=True)
+    subprocess.run(["git", "-C", copy, "read-tree", "HEAD"], check=True)
+    listed = subprocess.run(["git", "-C", source, "ls-files", "-z", "--cached", "--others",
+                             "--exclude-standard"], capture_output=True, check=True).stdout
+    for name in filter(None, listed.decode().split("\0")):
+        path = os.path.join(source, name)
+        if os.path.lexists(path):
+            os.makedirs(os.path.dirname(os.path.join(copy, name)), exist_ok=True)
+            shutil.copy2(path, os.path.join(copy, name), follow_symlinks=False)
+    return copy
+
+
 def copy_named_tavrin(work):
-    """This checkout as the checks build it: its working tree and its commits in WORK/tavrin.
+    """This checkout as the checks build it, in WORK/tavrin.
 
     Cargo writes the id of a package whose folder has the package's name in a form of its own, so
     the checks see the package in a folder named `tavrin`, as in a clone named after it, whatever
     this checkout's folder is called. The files keep their times, so that cargo and the build
     script find the builds of an earlier run up to date."""
-    copy = os.path.join(work, "tavrin")
-    shutil.rmtree(copy, ignore_errors=True)
-    subprocess.run(["git", "clone", "--quiet", "--no-checkout", "--no-hardlinks", ROOT, copy], check=True)
-    subprocess.run(["git", "-C", copy, "read-tree", "HEAD"], check=True)
-    listed = subprocess.run(["git", "-C", ROOT, "ls-files", "-z", "--cached", "--others",
-                             "--exclude-standard"], capture_output=True, check=True).stdout
-    for name in filter(None, listed.decode().split("\0")):
-        source = os.path.join(ROOT, name)
-        if os.path.lexists(source):
-            os.makedirs(os.path.dirname(os.path.join(copy, name)), exist_ok=True)
-            shutil.copy2(source, os.path.join(copy, name), follow_symlinks=False)
-    return copy
+    return copy_checkout(ROOT, os.path.join(work, "tavrin"))
 
 
 def main():
