@@ -91,17 +91,64 @@ def build_counting_shim(target, work, name, cxx):
     return out
 
 
-def host_method_names(source_dir):
-    """Method names by their one-byte tag (rustc 1.95 on), from the bridge's
-    method list: HOST_METHOD(name, tag 1, signature 1, TAG(tag 2), signature 2).
-    A tag this cannot name is printed as a number."""
-    path = os.path.join(source_dir, "src", "bridge", "host_methods.def")
+def _major_minor(text):
+    """(1, 95) from "1.95", "1.95.0" or "1.95.0-nightly"."""
+    major, minor = re.split(r"[.-]", text.strip())[:2]
+    return int(major), int(minor)
+
+
+def release_generations(source_dir):
+    """The wire generation of each release that rustc/releases.list names,
+    {(1, 95): 2, ...}, and the oldest release the build takes, (1, 85)."""
+    generations, oldest = {}, None
+    for line in open(os.path.join(source_dir, "rustc", "releases.list")):
+        line = line.strip()
+        if not line or line.startswith("#"):
+            continue
+        key, value = (part.strip() for part in line.split(": ", 1))
+        if key == "oldest":
+            oldest = _major_minor(value)
+        elif key.startswith("release "):
+            generations[_major_minor(key[len("release "):])] = int(value)
+    return generations, oldest
+
+
+def _split_top(text):
+    """`text` split at the commas outside any brackets."""
+    parts, depth, start = [], 0, 0
+    for i, ch in enumerate(text):
+        depth += ch in "(<"
+        depth -= ch in ")>"
+        if ch == "," and depth == 0:
+            parts.append(text[start:i].strip())
+            start = i + 1
+    parts.append(text[start:].strip())
+    return parts
+
+
+def host_method_names(source_dir, version):
+    """Method names by the one-byte tag of the generation that rustc/releases.list
+    gives the release of `version` (`rustc -V`), from the bridge's method list:
+    HOST_METHOD(name, GENERATION(tag, signature), ...), one column per generation
+    that the releases speak, newest first. Nothing for an untested release or a
+    generation whose tags are two bytes (the counting stand-in keys a request by
+    its first byte): a tag this cannot name is printed as a number."""
+    generations, _ = release_generations(source_dir)
+    release = _major_minor(version.split()[1])
+    if release not in generations:
+        return {}
+    columns = sorted(set(generations.values()), reverse=True)
+    column = columns.index(generations[release])
     names = {}
-    for line in open(path):
-        match = re.match(r"HOST_METHOD\((\w+),", line)
+    for line in open(os.path.join(source_dir, "src", "bridge", "host_methods.def")):
+        match = re.fullmatch(r"HOST_METHOD\((.*)\)", line.strip())
         if not match:
             continue
-        single = [int(t) for t in re.findall(r"TAG\((\d+)\)", line)]
-        if single:
-            names[single[-1]] = match.group(1)
+        name, *cells = _split_top(match.group(1))
+        if len(cells) != len(columns):
+            raise SystemExit(f"host_methods.def: `{name}` has {len(cells)} columns for the "
+                             f"{len(columns)} generations of rustc/releases.list")
+        tag = re.fullmatch(r"GENERATION\(TAG\((\d+)\),.*\)", cells[column])
+        if tag:
+            names[int(tag.group(1))] = name
     return names

@@ -35,17 +35,18 @@ using SignatureOf = typename wire::MethodSignature<M, G>::type;
 template <HostMethod M, int G>
 inline constexpr bool kPresent = !std::is_same_v<typename SignatureParts<SignatureOf<M, G>>::Reply, wire::types::Absent>;
 
-// The signature that gives a method its C++ types: the newest generation's
-// that has the method.
-template <HostMethod M, size_t I = wire::kTableGenerationCount - 1>
-struct ValueSignature {
-  using type = std::conditional_t<kPresent<M, wire::kTableGenerations[I]>, SignatureOf<M, wire::kTableGenerations[I]>,
-                                  typename ValueSignature<M, I - 1>::type>;
-};
+// The column whose signature gives a method its C++ types: the newest
+// generation's that has the method (the table runs newest first).
+template <HostMethod M, size_t C = 0>
+constexpr size_t value_column() {
+  if constexpr (C + 1 == wire::kTableGenerationCount || kPresent<M, wire::kTableGenerations[C]>) {
+    return C;
+  } else {
+    return value_column<M, C + 1>();
+  }
+}
 template <HostMethod M>
-struct ValueSignature<M, 0> {
-  using type = SignatureOf<M, wire::kTableGenerations[0]>;
-};
+using ValueSignature = SignatureOf<M, wire::kTableGenerations[value_column<M>()]>;
 
 template <class Signature>
 struct Values;
@@ -110,25 +111,20 @@ Out exchange(Bridge& bridge, const Args& args, R (*)(A...)) {
   resume_unwind(std::move(failure));
 }
 
-// Runs `exchange` with the signature of the bridge's generation: the table's
-// generations tried in turn, from the `I`th on.
-template <HostMethod M, class Out, class Args, size_t I = 0>
+// Runs `exchange` with the signature of the bridge's generation.
+template <HostMethod M, class Out, class Args>
 Out exchange_in_generation(Bridge& bridge, const Args& args) {
-  const int generation = bridge.profile->generation;
-  if constexpr (I == wire::kTableGenerationCount) {
-    panic("no method table for wire generation " + std::to_string(generation));
-  } else {
-    constexpr int G = wire::kTableGenerations[I];
-    if (generation == G) {
-      if constexpr (!kPresent<M, G>) {
-        panic(std::string("host method `") + method_name(M) + "` is not available in wire generation " +
-              std::to_string(G));
-      } else {
-        return exchange<M, G, Out>(bridge, args, static_cast<SignatureOf<M, G>*>(nullptr));
-      }
-    }
-    return exchange_in_generation<M, Out, Args, I + 1>(bridge, args);
-  }
+  return wire::visit_generation(
+      bridge.profile->generation,
+      [&]<int G>(std::integral_constant<int, G>) -> Out {
+        if constexpr (!kPresent<M, G>) {
+          panic(std::string("host method `") + method_name(M) + "` is not available in wire generation " +
+                std::to_string(G));
+        } else {
+          return exchange<M, G, Out>(bridge, args, static_cast<SignatureOf<M, G>*>(nullptr));
+        }
+      },
+      [](int generation) -> Out { panic("no method table for wire generation " + std::to_string(generation)); });
 }
 
 }  // namespace detail
@@ -137,7 +133,7 @@ Out exchange_in_generation(Bridge& bridge, const Args& args) {
 // signature that has it. A failure that the host reports unwinds as a panic
 // carrying the host's text, unprinted; a reply that is not what the
 // signature says panics with "malformed message from the host: ...".
-template <HostMethod M, class Signature = typename detail::ValueSignature<M>::type>
+template <HostMethod M, class Signature = detail::ValueSignature<M>>
 struct Request;
 
 template <HostMethod M, class R, class... A>

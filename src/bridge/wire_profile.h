@@ -3,6 +3,7 @@
 // the profile of each wire generation, and the one the library speaks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tavrin::wire {
@@ -16,13 +17,15 @@ struct Profile {
   bool reversed_arguments;
 };
 
-// rustc 1.85.
-inline constexpr Profile kGeneration1{1, 2, true};
-// rustc 1.95, 1.96 and the 1.97 nightly.
+// Each profile is the generation of the releases that rustc/releases.list
+// maps to its number.
 inline constexpr Profile kGeneration2{2, 1, false};
+inline constexpr Profile kGeneration1{1, 2, true};
 
-// Every known generation, newest first.
+// Every known generation, newest first. The method table's rows have one
+// column per profile, in this order; its generations are these.
 inline constexpr const Profile* kProfiles[] = {&kGeneration2, &kGeneration1};
+inline constexpr size_t kProfileCount = sizeof kProfiles / sizeof kProfiles[0];
 
 // The profile of a generation number, or nullptr when it is not known.
 constexpr const Profile* profile_for(int generation) {

@@ -73,21 +73,20 @@ std::vector<uint8_t> serve_signature(H& host, Fn handler, bool reversed, Request
 
 template <HostMethod M, class H, class Fn>
 std::vector<uint8_t> serve_generation(H& host, Fn handler, const wire::Profile& profile, RequestReader& r) {
-  std::optional<std::vector<uint8_t>> reply;
-  [&]<size_t... I>(std::index_sequence<I...>) {
-    auto in = [&]<int G>(std::integral_constant<int, G>) {
-      if (profile.generation != G) return false;
-      using Signature = typename wire::MethodSignature<M, G>::type;
-      if constexpr (!std::is_same_v<Signature, wire::types::Absent()>) {
-        reply = serve_signature<M>(host, handler, profile.reversed_arguments, r, static_cast<Signature*>(nullptr));
-      }
-      return true;
-    };
-    (in(std::integral_constant<int, wire::kTableGenerations[I]>{}) || ...);
-  }(std::make_index_sequence<wire::kTableGenerationCount>{});
-  // A tag of this generation names only methods it has.
-  if (!reply) throw HostPanic{"no method table for this generation"};
-  return std::move(*reply);
+  return wire::visit_generation(
+      profile.generation,
+      [&]<int G>(std::integral_constant<int, G>) -> std::vector<uint8_t> {
+        using Signature = typename wire::MethodSignature<M, G>::type;
+        // A tag of this generation names only methods it has.
+        if constexpr (std::is_same_v<Signature, wire::types::Absent()>) {
+          throw HostPanic{std::string("`") + method_name(M) + "` is not in this generation"};
+        } else {
+          return serve_signature<M>(host, handler, profile.reversed_arguments, r, static_cast<Signature*>(nullptr));
+        }
+      },
+      [](int generation) -> std::vector<uint8_t> {
+        throw HostPanic{"no method table for wire generation " + std::to_string(generation)};
+      });
 }
 
 }  // namespace detail
@@ -97,7 +96,7 @@ std::vector<uint8_t> serve_generation(H& host, Fn handler, const wire::Profile& 
 template <class H>
 std::vector<uint8_t> serve_method(H& host, HostMethod m, const wire::Profile& profile, RequestReader& r) {
   switch (m) {
-#define HOST_METHOD(name, tag1, signature1, tag2, signature2)                                     \
+#define HOST_METHOD(name, ...)                                                                  \
   case HostMethod::name:                                                                        \
     if constexpr (requires { &H::name; }) {                                                     \
       return detail::serve_generation<HostMethod::name>(host, &H::name, profile, r);            \
