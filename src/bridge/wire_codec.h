@@ -35,25 +35,35 @@ enum : uint8_t { kGroupTree = 0, kPunctTree = 1, kIdentTree = 2, kLiteralTree = 
 inline constexpr uint8_t kDelimiterKinds = 4;
 inline constexpr uint8_t kLitKinds = 11;
 
-// From the first byte at or after `from` that is not ASCII.
+// The walk over every sequence, from `from` on.
 bool is_valid_utf8_from(std::string_view s, size_t from);
 
 }  // namespace detail
 
 // Whether the bytes are UTF-8 as Rust's `str` requires it: no overlong
-// forms, no surrogates, nothing above U+10FFFF. Inline up to the first byte
-// that is not ASCII: the host's texts are nearly all ASCII.
+// forms, no surrogates, nothing above U+10FFFF. The host's texts are nearly
+// all ASCII, which is told inline, eight bytes at a time and the rest in
+// overlapping loads; only a text with another byte is walked.
 inline bool is_valid_utf8(std::string_view s) {
+  const char* p = s.data();
+  const size_t n = s.size();
+  uint64_t bits = 0;
   size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
+  for (; i + 8 <= n; i += 8) {
     uint64_t word;
-    std::memcpy(&word, s.data() + i, 8);
-    if (word & 0x8080808080808080u) return detail::is_valid_utf8_from(s, i);
+    std::memcpy(&word, p + i, 8);
+    bits |= word;
   }
-  for (; i < s.size(); ++i) {
-    if (static_cast<uint8_t>(s[i]) >= 0x80) return detail::is_valid_utf8_from(s, i);
+  const size_t rest = n - i;
+  if (rest >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, p + i, 4);
+    std::memcpy(&tail, p + n - 4, 4);
+    bits |= head | tail;
+  } else if (rest > 0) {
+    bits |= static_cast<uint8_t>(p[i]) | static_cast<uint8_t>(p[i + rest / 2]) | static_cast<uint8_t>(p[n - 1]);
   }
-  return true;
+  return (bits & 0x8080808080808080u) == 0 || detail::is_valid_utf8_from(s, 0);
 }
 
 // Writes a request (or the result record) into the buffer. The primitives
