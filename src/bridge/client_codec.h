@@ -223,10 +223,10 @@ struct ClientCodec<types::Vec<T>> {
 // of the codec.
 template <>
 struct ClientCodec<types::Vec<types::Tree>> {
-  using In = std::span<const TokenTree>;
+  using In = TreeRuns;
   using Out = std::vector<TokenTree>;
   static constexpr size_t kMinBytes = 8;
-  static void write(Writer& w, In v) { w.trees(v); }
+  static void write(Writer& w, const In& v) { w.trees(v); }
   static Out read(Reader& r) {
     Out out;
     r.trees(out);

@@ -15,4 +15,8 @@ StreamHandle ts_concat_trees(std::optional<StreamHandle> base, std::span<const T
   return request<HostMethod::ts_concat_trees>(base, trees);
 }
 
+StreamHandle ts_concat_tree_runs(std::optional<StreamHandle> base, std::span<const std::span<const TokenTree>> runs) {
+  return request<HostMethod::ts_concat_trees>(base, wire::TreeRuns(runs));
+}
+
 }  // namespace tavrin::host

@@ -17,5 +17,7 @@ StreamHandle ts_clone(StreamHandle stream);
 std::vector<TokenTree> ts_into_trees(StreamHandle stream);
 // Consumes `base` and every stream handle inside `trees`.
 StreamHandle ts_concat_trees(std::optional<StreamHandle> base, std::span<const TokenTree> trees);
+// The same for trees that come in several runs, sent as one list.
+StreamHandle ts_concat_tree_runs(std::optional<StreamHandle> base, std::span<const std::span<const TokenTree>> runs);
 
 }  // namespace tavrin::host

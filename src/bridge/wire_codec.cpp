@@ -107,10 +107,15 @@ inline uint8_t* store_wire_text(uint8_t* p, std::string_view s) {
 
 void Writer::tree(const TokenTree& t) { write_one_tree(out_, store(), t); }
 
-void Writer::trees(std::span<const TokenTree> trees) {
-  usize(trees.size());
+void Writer::trees(const TreeRuns& trees) {
+  const auto runs = trees.runs();
+  uint64_t count = 0;
+  for (const auto run : runs) count += run.size();
+  usize(count);
   symbols::Store& symbols = store();
-  for (const TokenTree& t : trees) write_one_tree(out_, symbols, t);
+  for (const auto run : runs) {
+    for (const TokenTree& t : run) write_one_tree(out_, symbols, t);
+  }
 }
 
 void Reader::malformed(std::string_view what) const {

@@ -66,6 +66,26 @@ inline bool is_valid_utf8(std::string_view s) {
   return (bits & 0x8080808080808080u) == 0 || detail::is_valid_utf8_from(s, 0);
 }
 
+// Trees that go out as one list: one run of them, or several runs one after
+// the other (the input's own trees around new ones, sent without first
+// being copied into one list).
+class TreeRuns {
+ public:
+  // Not explicit: one run is a list of runs.
+  TreeRuns(std::span<const TokenTree> trees) : single_(trees) {}
+  explicit TreeRuns(std::span<const std::span<const TokenTree>> runs) : runs_(runs), several_(true) {}
+
+  // The runs, in order; the view is the object's own, valid while it lives.
+  std::span<const std::span<const TokenTree>> runs() const {
+    return several_ ? runs_ : std::span<const std::span<const TokenTree>>(&single_, 1);
+  }
+
+ private:
+  std::span<const TokenTree> single_;
+  std::span<const std::span<const TokenTree>> runs_;
+  bool several_ = false;
+};
+
 // Writes a request (or the result record) into the buffer. The primitives
 // are inline: a request is written a few bytes at a time, and the buffer,
 // kept for the whole invocation, nearly always has the room.
@@ -91,7 +111,7 @@ class Writer {
   void symbol(Symbol s) { str(store().text(s)); }
   void tree(const TokenTree& t);
   // A Vec of trees: the count, then each tree.
-  void trees(std::span<const TokenTree> trees);
+  void trees(const TreeRuns& trees);
 
  private:
   template <class T>

@@ -97,15 +97,12 @@ std::optional<StreamHandle> corresponds(StreamHandle args, StreamHandle item) {
   // visibility, signature and body as they came. rustc refuses an alias
   // equal to the item's name, which it compares without `r#`.
   const bool with_alias = c_name != symbols::text(function.name.sym);
-  BuilderStream out;
-  size_t reprinted = function.rest.size();
-  for (const auto run : function.attributes) reprinted += run.size();
-  out.reserve(reprinted + kDocAttributeTrees);
-  for (const auto run : function.attributes) out.append_trees(run);
-  append_doc_attributes(out, c_name, with_alias);
-  out.append_trees(function.rest);
+  // The reprinted trees are sent from where they stand in the input.
+  BuilderStream docs;
+  docs.reserve(kDocAttributeTrees);
+  append_doc_attributes(docs, c_name, with_alias);
   release_unused(item_input, function.attributes, function.rest);
-  return std::move(out).into_host();
+  return std::move(docs).into_host_between(function.attributes, function.rest);
 }
 
 }  // namespace tavrin

@@ -73,4 +73,29 @@ std::optional<StreamHandle> BuilderStream::into_host() && {
   return host::ts_concat_trees(std::nullopt, trees);
 }
 
+std::optional<StreamHandle> BuilderStream::into_host_between(std::span<const std::span<const TokenTree>> before,
+                                                             std::span<const TokenTree> after) && {
+  std::vector<TokenTree> own = std::move(trees_);
+  trees_.clear();
+  // The runs in order: a few, so on the stack unless there are many before.
+  constexpr size_t kRunsOnStack = 8;
+  std::span<const TokenTree> on_stack[kRunsOnStack];
+  std::vector<std::span<const TokenTree>> on_heap;
+  const size_t count = before.size() + 2;
+  std::span<std::span<const TokenTree>> runs(on_stack, count <= kRunsOnStack ? count : 0);
+  if (count > kRunsOnStack) {
+    on_heap.resize(count);
+    runs = on_heap;
+  }
+  size_t trees = own.size() + after.size();
+  for (size_t i = 0; i < before.size(); ++i) {
+    runs[i] = before[i];
+    trees += before[i].size();
+  }
+  runs[before.size()] = own;
+  runs[before.size() + 1] = after;
+  if (trees == 0) return std::nullopt;
+  return host::ts_concat_tree_runs(std::nullopt, runs);
+}
+
 }  // namespace tavrin

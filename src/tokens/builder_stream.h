@@ -55,8 +55,6 @@ class BuilderStream {
   void append_string(std::string_view text);
   // A tree as it is (a reprinted token keeps its span and stream handle).
   void append_tree(TokenTree tree) { trees_.push_back(std::move(tree)); }
-  // Trees as they are, in one copy.
-  void append_trees(std::span<const TokenTree> trees) { trees_.insert(trees_.end(), trees.begin(), trees.end()); }
 
   const std::vector<TokenTree>& trees() const { return trees_; }
   bool empty() const { return trees_.empty(); }
@@ -64,6 +62,11 @@ class BuilderStream {
   // Hands every tree to the host in order, without lexing again (one
   // request); an empty builder gives no stream.
   std::optional<StreamHandle> into_host() &&;
+  // The same with trees that stand around this builder's own: the runs of
+  // `before`, this builder's trees, then `after`, in one request and without
+  // a copy into one list (a reprint of input trees around new ones).
+  std::optional<StreamHandle> into_host_between(std::span<const std::span<const TokenTree>> before,
+                                                std::span<const TokenTree> after) &&;
 
  private:
   Span span() {
