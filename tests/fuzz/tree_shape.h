@@ -1,5 +1,5 @@
 // A token tree as the fuzz checks compare it: every field that the host
-// would see, spans as byte ranges, texts escaped, groups with their trees.
+// would see, spans as byte ranges, groups with their trees.
 #pragma once
 
 #include <string>
@@ -10,8 +10,8 @@
 namespace tavrin::fuzz {
 
 struct TreeShape {
-  // One line: kind, text (line breaks and backslashes escaped), spacing or
-  // delimiter, and the span as `lo..hi` or `call_site`.
+  // Its line of the tests' dump (token_dump.h), spans as byte ranges: the
+  // same line only for the same fields.
   std::string line;
   bool at_call_site = false;
   bool invisible = false;  // a group with delimiter None

@@ -44,16 +44,11 @@ constexpr ByteRange kMixedSite{kSiteBase + 32, kSiteBase + 42};
 
 bool is_site(ByteRange r) { return r.lo >= kSiteBase; }
 
-std::string site_text(ByteRange r) {
+std::string_view site_text(ByteRange r) {
   if (r == kDefSite) return "def_site";
   if (r == kCallSite) return "call_site";
   if (r == kMixedSite) return "mixed_site";
   return "";
-}
-
-std::string show(ByteRange r) {
-  if (is_site(r)) return site_text(r);
-  return std::to_string(r.lo) + ".." + std::to_string(r.hi);
 }
 
 const char* kUseAfterFree = "use-after-free in `proc_macro` handle";
@@ -73,23 +68,6 @@ bool is_valid_ident(std::string_view s, bool raw) {
   }
   if (raw && (s == "_" || s == "super" || s == "self" || s == "Self" || s == "crate")) return false;
   return true;
-}
-
-const char* kind_name(LitKind k) {
-  switch (k) {
-    case LitKind::Byte: return "Byte";
-    case LitKind::Char: return "Char";
-    case LitKind::Integer: return "Integer";
-    case LitKind::Float: return "Float";
-    case LitKind::Str: return "Str";
-    case LitKind::StrRaw: return "StrRaw";
-    case LitKind::ByteStr: return "ByteStr";
-    case LitKind::ByteStrRaw: return "ByteStrRaw";
-    case LitKind::CStr: return "CStr";
-    case LitKind::CStrRaw: return "CStrRaw";
-    case LitKind::ErrWithGuar: return "ErrWithGuar";
-  }
-  return "?";
 }
 
 // Copies the trees [begin, end) of `from` to the end of `out`, moving the
@@ -200,7 +178,7 @@ struct FakeHost::Impl {
   }
 
   std::string text_of(ByteRange r) const {
-    if (is_site(r)) return site_text(r);
+    if (is_site(r)) return std::string(site_text(r));
     if (r.hi > source.size() || r.lo > r.hi) return "";
     return source.substr(r.lo, r.hi - r.lo);
   }
@@ -243,7 +221,6 @@ struct FakeHost::Impl {
 
   // --- printing ---
 
-  void dump_level(const Slice& s, int depth, std::string& out) const;
   void print_level(const std::vector<LexedTree>& v, uint32_t begin, uint32_t end, std::string& out) const;
   void print_tree(const std::vector<LexedTree>& v, uint32_t i, std::string& out) const;
   std::string to_string(const Slice& s) const {
@@ -330,47 +307,6 @@ void FakeHost::Impl::print_tree(const std::vector<LexedTree>& v, uint32_t i, std
     if (trail && t.delimiter != Delimiter::None) out += ' ';
   }
   if (const char c = close_char(t.delimiter)) out += c;
-}
-
-void FakeHost::Impl::dump_level(const Slice& s, int depth, std::string& out) const {
-  for_each_top(s, [&](const LexedTree& t, uint32_t i) {
-    out.append(static_cast<size_t>(depth) * 2, ' ');
-    switch (t.kind) {
-      case TreeKind::Group: {
-        out += "Group ";
-        if (t.delimiter == Delimiter::None) {
-          out += "none";
-        } else {
-          out += open_char(t.delimiter);
-        }
-        out += ' ' + show(t.span);
-        const bool as_own = t.open == t.span && t.close == t.span;
-        const bool as_bytes = t.open == ByteRange{t.span.lo, t.span.lo + 1} &&
-                              t.close == ByteRange{t.span.hi - 1, t.span.hi};
-        if (!as_own && !as_bytes) out += " open=" + show(t.open) + " close=" + show(t.close);
-        out += '\n';
-        dump_level(child_slice(s, i), depth + 1, out);
-        return;
-      }
-      case TreeKind::Punct:
-        out += std::string("Punct ") + t.ch + (t.spacing == Spacing::Joint ? " Joint " : " Alone ");
-        break;
-      case TreeKind::Ident:
-        out += std::string("Ident ") + (t.is_raw ? "r#" : "") + t.text + ' ';
-        break;
-      case TreeKind::Literal: {
-        out += std::string("Literal ") + kind_name(t.lit_kind);
-        if (lit_kind_has_hashes(t.lit_kind)) out += '(' + std::to_string(t.hashes) + ')';
-        LexedTree bare = t;
-        bare.has_suffix = false;
-        out += ' ' + literal_source_form(bare);
-        if (t.has_suffix) out += " suffix=" + t.suffix;
-        out += ' ';
-        break;
-      }
-    }
-    out += show(t.span) + '\n';
-  });
 }
 
 // ---------------------------------------------------------------------------
@@ -612,14 +548,17 @@ ByteRange FakeHost::range(Span span) const {
   return it->second;
 }
 
-std::string_view FakeHost::text(Span span) const {
-  const ByteRange r = range(span);
-  if (r == kDefSite) return "def_site";
-  if (r == kCallSite) return "call_site";
-  if (r == kMixedSite) return "mixed_site";
+std::string_view FakeHost::text(Span span) const { return text(range(span)); }
+
+std::string_view FakeHost::text(ByteRange r) const {
+  if (const std::string_view site = site_name(r); !site.empty()) return site;
   if (r.hi > impl_->source.size() || r.lo > r.hi) return {};
   return std::string_view(impl_->source).substr(r.lo, r.hi - r.lo);
 }
+
+std::string_view FakeHost::site_name(Span span) const { return site_name(range(span)); }
+
+std::string_view FakeHost::site_name(ByteRange r) const { return site_text(r); }
 
 bool FakeHost::is_call_site(Span span) const {
   auto it = impl_->span_ranges.find(span.handle);
@@ -672,9 +611,10 @@ std::vector<TokenTree> FakeHost::trees(StreamHandle stream) const {
   return out;
 }
 
-std::string FakeHost::dump(StreamHandle stream) const {
-  std::string out;
-  impl_->dump_level(impl_->peek(stream.handle), 0, out);
+std::vector<LexedTree> FakeHost::flat_trees(StreamHandle stream) const {
+  const Slice& s = impl_->peek(stream.handle);
+  std::vector<LexedTree> out;
+  append_slice(out, *s.store, s.begin, s.end);
   return out;
 }
 

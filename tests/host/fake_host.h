@@ -32,18 +32,7 @@ namespace tavrin::testing {
 // - Threads: a FakeHost is used from one thread at a time; two
 //   invocations at once need two hosts.
 //
-// The dump format, one line per tree, depth-first, a group's contents
-// indented by two more spaces than the group:
-//   Group <( [ { none> <span>          (" open=<span> close=<span>" added when
-//                                       the delimiters are not the group's
-//                                       first and last byte, nor its span)
-//   Punct <ch> <Joint|Alone> <span>
-//   Ident <name, with r# when raw> <span>
-//   Literal <Kind>[(<hashes>)] <source form without suffix>[ suffix=<s>] <span>
-//      e.g. `Literal Str "a\"b" 20..26`, `Literal Integer 1 suffix=u8 3..6`,
-//           `Literal StrRaw(1) r#"x"# 8..16`
-// where <span> is `lo..hi` (source map offsets) or call_site, def_site,
-// mixed_site.
+// token_dump.h shows a stream's trees as text, one line per tree.
 //
 // to_string spaces tokens as the source did where both neighbours come from
 // the source map and do not share a span; elsewhere (library-made tokens,
@@ -75,17 +64,22 @@ class FakeHost {
   // Reading the host's objects.
   ByteRange range(Span span) const;        // where a span points
   std::string_view text(Span span) const;  // the source text of a span
+  std::string_view text(ByteRange range) const;
   bool is_call_site(Span span) const;
+  // "call_site", "def_site" or "mixed_site" for the invocation's own
+  // spans; empty for any other.
+  std::string_view site_name(Span span) const;
+  std::string_view site_name(ByteRange range) const;
   // The trees of a live stream, without consuming it (symbols interned in
   // the calling thread's store). A group's stream comes under a live handle
   // of the host, the same one on every call for the same stream. Such
   // handles are the test's own view and are not counted by live_streams()
   // until a request hands one to the host, from when on the library owns it.
   std::vector<TokenTree> trees(StreamHandle stream) const;
-  // One line per token, depth-first: kind, text, spacing or delimiter, and
-  // the span as a byte range or "call_site". Groups list their contents
-  // indented. Compact enough to compare as expected text.
-  std::string dump(StreamHandle stream) const;
+  // The trees of a live stream as the host keeps them, flat (a group
+  // followed by its contents), without consuming it and without making a
+  // handle or a span: the cheap view for reading large streams whole.
+  std::vector<LexedTree> flat_trees(StreamHandle stream) const;
   // The source text the host would print for a stream (tokens joined by
   // single spaces where the source had space).
   std::string to_string(StreamHandle stream) const;

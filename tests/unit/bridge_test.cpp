@@ -30,6 +30,7 @@
 #include "host/fake_host.h"
 #include "host/host_buffer.h"
 #include "host/text_requests.h"
+#include "host/token_dump.h"
 
 namespace tavrin {
 namespace {
@@ -121,11 +122,11 @@ TEST_P(RunEntry, SuccessRecordNamesTheOutputAndLeavesTheSlotIdle) {
 
 TEST_P(RunEntry, OutputBuiltOverTheWireComesBackWhole) {
   Invocation inv;
-  const std::string before = inv.host.dump(inv.item);
+  const std::string before = testing::dump(inv.host, inv.item);
   const ResultRecord r = inv.result(&rebuild_item);
   ASSERT_TRUE(r.stream.has_value()) << r.panic_text.value_or("");
   EXPECT_NE(r.stream, inv.item);
-  EXPECT_EQ(inv.host.dump(*r.stream), before);
+  EXPECT_EQ(testing::dump(inv.host, *r.stream), before);
   EXPECT_EQ(inv.host.live_streams(), 1u);
 }
 

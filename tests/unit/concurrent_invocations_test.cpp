@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "bridge/bridge_slot.h"
+#include "expansion_run.h"
 #include "fake_host.h"
-#include "lib/corresponds.h"
 
 namespace tavrin {
 namespace {
@@ -39,10 +39,8 @@ const Case kCases[] = {
 // What one invocation gave, as text: the output printed, or the panic.
 std::string run_case(const Case& c) {
   FakeHost host;
-  const StreamHandle args = host.add_stream(c.argument);
-  const StreamHandle item = host.add_stream(c.item);
   if (c.host_refuses) host.fail_next(HostMethod::ts_into_trees, "refused on this thread");
-  const auto result = testing::take_result(run_attr_invocation(host.config(args, item), &corresponds));
+  const testing::ResultRecord result = testing::expand(host, c.argument, c.item).result;
   std::string out = slot_state() == SlotState::Idle ? "" : "(slot not idle) ";
   if (result.panicked) return out + "panic: " + result.panic_text.value_or("(none)");
   if (!result.stream) return out + "(no stream)";

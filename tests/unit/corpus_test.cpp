@@ -25,8 +25,9 @@
 #include "corpus_sources.h"
 #include "diagnostics/function_item.h"
 #include "diagnostics/whole_stream.h"
+#include "expansion_run.h"
 #include "host/fake_host.h"
-#include "lib/corresponds.h"
+#include "host/token_dump.h"
 #include "rustc/rustc_command.h"
 
 namespace tavrin {
@@ -146,12 +147,10 @@ std::vector<std::string> lines_of(const std::string& dump) {
 // Runs the expansion of `item` under `#[corresponds(Pool_corpus)]`; its
 // output's dump, or a panic's text.
 std::string expand(FakeHost& host, StreamHandle item, size_t& requests) {
-  const StreamHandle args = host.add_stream(kArgument);
-  host.clear_requests();
-  const testing::ResultRecord result = testing::take_result(run_attr_invocation(host.config(args, item), &corresponds));
-  requests = host.requests().size();
-  if (!result.stream) return "no output: " + result.panic_text.value_or("");
-  return host.dump(*result.stream);
+  const testing::Expansion e = testing::expand(host, kArgument, item);
+  requests = e.requests.size();
+  if (!e.result.stream) return "no output: " + e.result.panic_text.value_or("");
+  return testing::dump(host, *e.result.stream);
 }
 
 // Where the documentation attributes go in a dump: after the leading `#`
@@ -170,7 +169,7 @@ size_t after_outer_attributes(const std::vector<std::string>& lines) {
 void check_expansion(FakeHost& host, const std::string& text, uint32_t lo, uint32_t hi,
                      const std::vector<std::string>& doc_lines, const std::string& where, FileResult& result) {
   const StreamHandle item = host.add_stream(std::string_view(text).substr(lo, hi - lo));
-  std::vector<std::string> want = lines_of(host.dump(item));
+  std::vector<std::string> want = lines_of(testing::dump(host, item));
   want.insert(want.begin() + static_cast<std::ptrdiff_t>(after_outer_attributes(want)), doc_lines.begin(),
               doc_lines.end());
   size_t requests = 0;

@@ -4,72 +4,28 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "bridge/symbol_store.h"
-#include "diagnostics/compile_error.h"
+#include "expansion_run.h"
 #include "fake_host.h"
-#include "lib/corresponds.h"
+#include "host/token_dump.h"
 
 namespace tavrin {
 namespace {
 
+using testing::Expansion;
 using testing::FakeHost;
+using testing::SpanForm;
+using testing::expand;
 
-struct Expansion {
-  testing::ResultRecord result;
-  std::vector<TokenTree> trees;
-  std::vector<HostMethod> requests;
-  // Streams alive in the host right after the invocation.
-  size_t live_streams = 0;
-};
-
-Expansion expand(FakeHost& host, std::string_view args, std::string_view item) {
-  const StreamHandle a = host.add_stream(args);
-  const StreamHandle i = host.add_stream(item);
-  host.clear_requests();
-  Expansion e;
-  e.result = testing::take_result(run_attr_invocation(host.config(a, i), &corresponds));
-  e.requests = host.requests();
-  e.live_streams = host.live_streams();
-  if (e.result.stream) e.trees = host.trees(*e.result.stream);
-  return e;
+// The output's dump, spans as their source text.
+std::string output_of(const FakeHost& host, const Expansion& e) {
+  return testing::dump(host, e.trees, SpanForm::source_text);
 }
 
-// One token, as text: kind, content, and where its span points ("@call"
-// for the call site, else the source text under the span).
-std::string describe(const FakeHost& host, const TokenTree& t) {
-  auto where = [&](Span s) {
-    return host.is_call_site(s) ? std::string("@call") : "@`" + std::string(host.text(s)) + "`";
-  };
-  if (auto* p = std::get_if<Punct>(&t)) {
-    return std::string("Punct ") + p->ch + (p->spacing == Spacing::Joint ? " joint " : " alone ") + where(p->span);
-  }
-  if (auto* i = std::get_if<Ident>(&t)) {
-    return std::string("Ident ") + (i->is_raw ? "r#" : "") + std::string(symbols::text(i->sym)) + " " +
-           where(i->span);
-  }
-  if (auto* l = std::get_if<Literal>(&t)) {
-    return "Literal " + std::to_string(static_cast<int>(l->kind)) + " \"" + std::string(symbols::text(l->symbol)) +
-           "\" " + where(l->span);
-  }
-  const auto& g = std::get<Group>(t);
-  static constexpr const char* kDelims[] = {"()", "{}", "[]", "none"};
-  return std::string("Group ") + kDelims[static_cast<int>(g.delimiter)] + " " + where(g.span.open) + " " +
-         where(g.span.close) + " " + where(g.span.entire);
-}
-
-// The tokens depth first, groups' contents indented.
-std::vector<std::string> flatten(const FakeHost& host, const std::vector<TokenTree>& trees,
-                                 std::string indent = "") {
-  std::vector<std::string> out;
-  for (const auto& t : trees) {
-    out.push_back(indent + describe(host, t));
-    if (auto* g = std::get_if<Group>(&t); g && g->stream) {
-      for (auto& line : flatten(host, host.trees(*g->stream), indent + "  ")) out.push_back(line);
-    }
-  }
+std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + '\n';
   return out;
 }
 
@@ -77,25 +33,25 @@ std::vector<std::string> doc_attribute_lines(std::string_view name, bool with_al
   std::string line = "This corresponds to [`" + std::string(name) +
                      "`](https://www.tavrin.org/docs/manmaster/man3/" + std::string(name) + ".html).";
   std::vector<std::string> out = {
-      "Punct # alone @call",
-      "Group [] @call @call @call",
-      "  Ident doc @call",
-      "  Punct = alone @call",
+      "Punct # Alone call_site",
+      "Group [ call_site",
+      "  Ident doc call_site",
+      "  Punct = Alone call_site",
       // Built, not lexed: the host gives lexed text the call-site span, so
       // the token is the same.
-      "  Literal 4 \"\" @call",
-      "Punct # alone @call",
-      "Group [] @call @call @call",
-      "  Ident doc @call",
-      "  Punct = alone @call",
-      "  Literal 4 \"" + line + "\" @call",
+      "  Literal Str \"\" call_site",
+      "Punct # Alone call_site",
+      "Group [ call_site",
+      "  Ident doc call_site",
+      "  Punct = Alone call_site",
+      "  Literal Str \"" + line + "\" call_site",
   };
   if (with_alias) {
-    for (std::string l : {"Punct # alone @call", "Group [] @call @call @call", "  Ident doc @call",
-                          "  Group () @call @call @call", "    Ident alias @call", "    Punct = alone @call"}) {
+    for (std::string l : {"Punct # Alone call_site", "Group [ call_site", "  Ident doc call_site",
+                          "  Group ( call_site", "    Ident alias call_site", "    Punct = Alone call_site"}) {
       out.push_back(l);
     }
-    out.push_back("    Literal 4 \"" + std::string(name) + "\" @call");
+    out.push_back("    Literal Str \"" + std::string(name) + "\" call_site");
   }
   return out;
 }
@@ -105,48 +61,48 @@ TEST(Corresponds, PutsTheDocAttributesAfterTheOuterAttributesAndKeepsInputSpans)
   const Expansion e = expand(host, "Pool_create",
                              "/// Makes a pool.\n#[inline]\npub(crate) fn create(n: u32) -> u32 { n + 1 }");
   ASSERT_FALSE(e.result.panicked) << e.result.panic_text.value_or("");
+  const std::string comment = "`/// Makes a pool.`";
   std::vector<std::string> want = {
-      "Punct # alone @`/// Makes a pool.`",
-      "Group [] @`/// Makes a pool.` @`/// Makes a pool.` @`/// Makes a pool.`",
-      "  Ident doc @`/// Makes a pool.`",
-      "  Punct = alone @`/// Makes a pool.`",
-      "  Literal 4 \" Makes a pool.\" @`/// Makes a pool.`",
-      "Punct # alone @`#`",
-      "Group [] @`[` @`]` @`[inline]`",
-      "  Ident inline @`inline`",
+      "Punct # Alone " + comment,
+      // A doc comment's brackets are the whole comment.
+      "Group [ " + comment + " open=" + comment + " close=" + comment,
+      "  Ident doc " + comment,
+      "  Punct = Alone " + comment,
+      "  Literal Str \" Makes a pool.\" " + comment,
+      "Punct # Alone `#`",
+      "Group [ `[inline]`",
+      "  Ident inline `inline`",
   };
   for (auto& l : doc_attribute_lines("Pool_create", true)) want.push_back(l);
   for (std::string l : {
-           "Ident pub @`pub`",
-           "Group () @`(` @`)` @`(crate)`",
-           "  Ident crate @`crate`",
-           "Ident fn @`fn`",
-           "Ident create @`create`",
-           "Group () @`(` @`)` @`(n: u32)`",
-           "  Ident n @`n`",
-           "  Punct : alone @`:`",
-           "  Ident u32 @`u32`",
-           "Punct - joint @`-`",
-           "Punct > alone @`>`",
-           "Ident u32 @`u32`",
-           "Group {} @`{` @`}` @`{ n + 1 }`",
-           "  Ident n @`n`",
-           "  Punct + alone @`+`",
-           "  Literal 2 \"1\" @`1`",
+           "Ident pub `pub`",
+           "Group ( `(crate)`",
+           "  Ident crate `crate`",
+           "Ident fn `fn`",
+           "Ident create `create`",
+           "Group ( `(n: u32)`",
+           "  Ident n `n`",
+           "  Punct : Alone `:`",
+           "  Ident u32 `u32`",
+           "Punct - Joint `-`",
+           "Punct > Alone `>`",
+           "Ident u32 `u32`",
+           "Group { `{ n + 1 }`",
+           "  Ident n `n`",
+           "  Punct + Alone `+`",
+           "  Literal Integer 1 `1`",
        }) {
     want.push_back(l);
   }
-  EXPECT_EQ(flatten(host, e.trees), want);
+  EXPECT_EQ(output_of(host, e), joined(want));
 }
 
 TEST(Corresponds, StartsWithTheDocAttributesWhenThereAreNoAttributes) {
   FakeHost host;
   const Expansion e = expand(host, "f_c", "fn f() {}");
   std::vector<std::string> want = doc_attribute_lines("f_c", true);
-  for (std::string l : {"Ident fn @`fn`", "Ident f @`f`", "Group () @`(` @`)` @`()`", "Group {} @`{` @`}` @`{}`"}) {
-    want.push_back(l);
-  }
-  EXPECT_EQ(flatten(host, e.trees), want);
+  for (std::string l : {"Ident fn `fn`", "Ident f `f`", "Group ( `()`", "Group { `{}`"}) want.push_back(l);
+  EXPECT_EQ(output_of(host, e), joined(want));
 }
 
 TEST(Corresponds, LeavesOutTheAliasThatEqualsTheFunctionsName) {
@@ -161,8 +117,7 @@ TEST(Corresponds, LeavesOutTheAliasThatEqualsTheFunctionsName) {
                         Case{"r#type", "fn type_() {}", true}, Case{"g", "fn f() {}", true}}) {
     FakeHost host;
     const Expansion e = expand(host, c.args, c.item);
-    const auto lines = flatten(host, e.trees);
-    const bool has_alias = std::find(lines.begin(), lines.end(), "    Ident alias @call") != lines.end();
+    const bool has_alias = output_of(host, e).find("\n    Ident alias call_site\n") != std::string::npos;
     EXPECT_EQ(has_alias, c.alias) << c.args << " on " << c.item;
   }
 }
@@ -177,10 +132,8 @@ TEST(Corresponds, InsertsTheNameUnescapedAndARawIdentifiersWithoutItsPrefix) {
     FakeHost host;
     const Expansion e = expand(host, c.argument, "fn wrapper() {}");
     ASSERT_FALSE(e.result.panicked);
-    std::vector<std::string> want = doc_attribute_lines(c.c_name, true);
-    std::vector<std::string> got = flatten(host, e.trees);
-    got.resize(want.size());
-    EXPECT_EQ(got, want) << c.argument;
+    const std::string want = joined(doc_attribute_lines(c.c_name, true));
+    EXPECT_EQ(output_of(host, e).substr(0, want.size()), want) << c.argument;
   }
 }
 
@@ -230,24 +183,20 @@ TEST(Corresponds, LeavesNoHostStreamBehindButTheOutput) {
 
 // The compile-error tokens: `::core::compile_error!{"message"}`, all at the
 // failure's span, and nothing else.
-std::vector<std::string> compile_error_lines(std::string_view message, std::string_view at) {
+std::string compile_error_lines(std::string_view message, std::string_view at) {
   const std::string w(at);
-  return {"Punct : joint " + w,
-          "Punct : alone " + w,
-          "Ident core " + w,
-          "Punct : joint " + w,
-          "Punct : alone " + w,
-          "Ident compile_error " + w,
-          "Punct ! alone " + w,
-          "Group {} " + w + " " + w + " " + w,
-          "  Literal 4 \"" + std::string(message) + "\" " + w};
+  // The braces' own spans go without saying only at the call site.
+  const std::string braces = w == "call_site" ? w : w + " open=" + w + " close=" + w;
+  return joined({"Punct : Joint " + w, "Punct : Alone " + w, "Ident core " + w, "Punct : Joint " + w,
+                 "Punct : Alone " + w, "Ident compile_error " + w, "Punct ! Alone " + w, "Group { " + braces,
+                 "  Literal Str \"" + std::string(message) + "\" " + w});
 }
 
 struct FailureCase {
   const char* args;
   const char* item;
   const char* message;
-  // "@call", or "@`text`" for the source text under the span.
+  // "call_site", or "`text`" for the source text under the span.
   const char* at;
 };
 
@@ -258,52 +207,52 @@ TEST_P(CorrespondsFailure, GivesTheCompileErrorTokensAlone) {
   FakeHost host;
   const Expansion e = expand(host, c.args, c.item);
   ASSERT_FALSE(e.result.panicked) << e.result.panic_text.value_or("");
-  EXPECT_EQ(flatten(host, e.trees), compile_error_lines(c.message, c.at)) << c.args << " / " << c.item;
+  EXPECT_EQ(output_of(host, e), compile_error_lines(c.message, c.at)) << c.args << " / " << c.item;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CorrespondsFailure,
-    ::testing::Values(FailureCase{"", "fn f() {}", "unexpected end of input, expected identifier", "@call"},
-                      FailureCase{"type", "fn f() {}", "expected identifier, found keyword `type`", "@`type`"},
-                      FailureCase{"Self", "fn f() {}", "expected identifier, found keyword `Self`", "@`Self`"},
-                      FailureCase{"_", "fn f() {}", "expected identifier, found keyword `_`", "@`_`"},
-                      FailureCase{"\"Pool_create\"", "fn f() {}", "expected identifier", "@`\"Pool_create\"`"},
-                      FailureCase{"1", "fn f() {}", "expected identifier", "@`1`"},
-                      FailureCase{"::a", "fn f() {}", "expected identifier", "@`:`"},
-                      FailureCase{"(a)", "fn f() {}", "expected identifier", "@`(`"},
-                      FailureCase{"a, b", "fn f() {}", "unexpected token", "@`,`"},
-                      FailureCase{"a,", "fn f() {}", "unexpected token", "@`,`"},
-                      FailureCase{"a::b", "fn f() {}", "unexpected token", "@`:`"},
-                      FailureCase{"a b", "fn f() {}", "unexpected token", "@`b`"},
-                      FailureCase{"a (b)", "fn f() {}", "unexpected token", "@`(b)`"},
+    ::testing::Values(FailureCase{"", "fn f() {}", "unexpected end of input, expected identifier", "call_site"},
+                      FailureCase{"type", "fn f() {}", "expected identifier, found keyword `type`", "`type`"},
+                      FailureCase{"Self", "fn f() {}", "expected identifier, found keyword `Self`", "`Self`"},
+                      FailureCase{"_", "fn f() {}", "expected identifier, found keyword `_`", "`_`"},
+                      FailureCase{"\"Pool_create\"", "fn f() {}", "expected identifier", "`\"Pool_create\"`"},
+                      FailureCase{"1", "fn f() {}", "expected identifier", "`1`"},
+                      FailureCase{"::a", "fn f() {}", "expected identifier", "`:`"},
+                      FailureCase{"(a)", "fn f() {}", "expected identifier", "`(`"},
+                      FailureCase{"a, b", "fn f() {}", "unexpected token", "`,`"},
+                      FailureCase{"a,", "fn f() {}", "unexpected token", "`,`"},
+                      FailureCase{"a::b", "fn f() {}", "unexpected token", "`:`"},
+                      FailureCase{"a b", "fn f() {}", "unexpected token", "`b`"},
+                      FailureCase{"a (b)", "fn f() {}", "unexpected token", "`(b)`"},
                       // Only the argument's failure, when both are bad.
-                      FailureCase{"type", "struct S;", "expected identifier, found keyword `type`", "@`type`"}));
+                      FailureCase{"type", "struct S;", "expected identifier, found keyword `type`", "`type`"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Items, CorrespondsFailure,
-    ::testing::Values(FailureCase{"x", "", "unexpected end of input, expected `fn`", "@call"},
-                      FailureCase{"x", "struct S;", "expected `fn`", "@`struct`"},
-                      FailureCase{"x", "/// doc\n#[derive(Debug)] pub struct S(u8);", "expected `fn`", "@`struct`"},
-                      FailureCase{"x", "impl S {}", "expected `fn`", "@`impl`"},
-                      FailureCase{"x", "use a::b;", "expected `fn`", "@`use`"},
-                      FailureCase{"x", "unsafe impl Send for S {}", "expected `fn`", "@`impl`"},
-                      FailureCase{"x", "const X: u8 = 1;", "expected `fn`", "@`X`"},
-                      FailureCase{"x", "const _: u8 = 1;", "expected `fn`", "@`_`"},
-                      FailureCase{"x", "extern crate core;", "expected `fn`", "@`crate`"},
-                      FailureCase{"x", "extern \"C\" { fn f(); }", "expected `fn`", "@`{`"},
-                      FailureCase{"x", "macro_rules! m { () => {} }", "expected `fn`", "@`macro_rules`"},
-                      FailureCase{"x", "m!(a);", "expected `fn`", "@`m`"},
-                      FailureCase{"x", "fn f();", "expected curly braces", "@`;`"},
-                      FailureCase{"x", "pub fn f(x: i32) -> i32;", "expected curly braces", "@`;`"},
-                      FailureCase{"x", "pub safe fn f();", "expected curly braces", "@`;`"},
-                      FailureCase{"x", "safe static X: u8;", "expected `fn`", "@`static`"},
-                      FailureCase{"x", "safe!(a);", "expected `fn`", "@`safe`"},
-                      FailureCase{"x", "fn f", "unexpected end of input, expected parentheses", "@call"},
-                      FailureCase{"x", "fn f()", "unexpected end of input, expected curly braces", "@call"},
-                      FailureCase{"x", "fn f[] {}", "expected parentheses", "@`[`"},
-                      FailureCase{"x", "fn type() {}", "expected identifier, found keyword `type`", "@`type`"},
-                      FailureCase{"x", "fn f() {} fn g() {}", "unexpected token", "@`fn`"},
-                      FailureCase{"x", "fn f() {} {}", "unexpected token", "@`{}`"}));
+    ::testing::Values(FailureCase{"x", "", "unexpected end of input, expected `fn`", "call_site"},
+                      FailureCase{"x", "struct S;", "expected `fn`", "`struct`"},
+                      FailureCase{"x", "/// doc\n#[derive(Debug)] pub struct S(u8);", "expected `fn`", "`struct`"},
+                      FailureCase{"x", "impl S {}", "expected `fn`", "`impl`"},
+                      FailureCase{"x", "use a::b;", "expected `fn`", "`use`"},
+                      FailureCase{"x", "unsafe impl Send for S {}", "expected `fn`", "`impl`"},
+                      FailureCase{"x", "const X: u8 = 1;", "expected `fn`", "`X`"},
+                      FailureCase{"x", "const _: u8 = 1;", "expected `fn`", "`_`"},
+                      FailureCase{"x", "extern crate core;", "expected `fn`", "`crate`"},
+                      FailureCase{"x", "extern \"C\" { fn f(); }", "expected `fn`", "`{`"},
+                      FailureCase{"x", "macro_rules! m { () => {} }", "expected `fn`", "`macro_rules`"},
+                      FailureCase{"x", "m!(a);", "expected `fn`", "`m`"},
+                      FailureCase{"x", "fn f();", "expected curly braces", "`;`"},
+                      FailureCase{"x", "pub fn f(x: i32) -> i32;", "expected curly braces", "`;`"},
+                      FailureCase{"x", "pub safe fn f();", "expected curly braces", "`;`"},
+                      FailureCase{"x", "safe static X: u8;", "expected `fn`", "`static`"},
+                      FailureCase{"x", "safe!(a);", "expected `fn`", "`safe`"},
+                      FailureCase{"x", "fn f", "unexpected end of input, expected parentheses", "call_site"},
+                      FailureCase{"x", "fn f()", "unexpected end of input, expected curly braces", "call_site"},
+                      FailureCase{"x", "fn f[] {}", "expected parentheses", "`[`"},
+                      FailureCase{"x", "fn type() {}", "expected identifier, found keyword `type`", "`type`"},
+                      FailureCase{"x", "fn f() {} fn g() {}", "unexpected token", "`fn`"},
+                      FailureCase{"x", "fn f() {} {}", "unexpected token", "`{}`"}));
 
 }  // namespace
 }  // namespace tavrin

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "each_generation.h"
 #include "host/host_wire.h"
 #include "host/text_requests.h"
+#include "host/token_dump.h"
 
 namespace tavrin::testing {
 namespace {
@@ -25,7 +27,7 @@ namespace {
 // Lexes into a fresh host and dumps: the first stream starts at offset 0.
 std::string dump_of(std::string_view source) {
   FakeHost host;
-  return host.dump(host.add_stream(source));
+  return dump(host, host.add_stream(source));
 }
 
 // --- lexer: table cases -----------------------------------------------------
@@ -77,24 +79,27 @@ const DumpCase kDumpCases[] = {
     {"comments", "a // x\n/* b /* nested */ c */ d //// four\n/**/ /***/ e",
      "Ident a 0..1\nIdent d 30..31\nIdent e 53..54\n"},
     {"outer_line_doc", "/// hi\nfn",
-     "Punct # Alone 0..6\nGroup [ 0..6\n  Ident doc 0..6\n  Punct = Alone 0..6\n  Literal Str \" hi\" 0..6\n"
-     "Ident fn 7..9\n"},
+     "Punct # Alone 0..6\nGroup [ 0..6 open=0..6 close=0..6\n  Ident doc 0..6\n  Punct = Alone 0..6\n"
+     "  Literal Str \" hi\" 0..6\nIdent fn 7..9\n"},
     {"inner_line_doc", "//! in",
-     "Punct # Alone 0..6\nPunct ! Alone 0..6\nGroup [ 0..6\n  Ident doc 0..6\n  Punct = Alone 0..6\n"
-     "  Literal Str \" in\" 0..6\n"},
+     "Punct # Alone 0..6\nPunct ! Alone 0..6\nGroup [ 0..6 open=0..6 close=0..6\n  Ident doc 0..6\n"
+     "  Punct = Alone 0..6\n  Literal Str \" in\" 0..6\n"},
     {"block_doc", "/** b */",
-     "Punct # Alone 0..8\nGroup [ 0..8\n  Ident doc 0..8\n  Punct = Alone 0..8\n  Literal Str \" b \" 0..8\n"},
+     "Punct # Alone 0..8\nGroup [ 0..8 open=0..8 close=0..8\n  Ident doc 0..8\n  Punct = Alone 0..8\n"
+     "  Literal Str \" b \" 0..8\n"},
     {"inner_block_doc", "/*!x*/",
-     "Punct # Alone 0..6\nPunct ! Alone 0..6\nGroup [ 0..6\n  Ident doc 0..6\n  Punct = Alone 0..6\n"
-     "  Literal Str \"x\" 0..6\n"},
+     "Punct # Alone 0..6\nPunct ! Alone 0..6\nGroup [ 0..6 open=0..6 close=0..6\n  Ident doc 0..6\n"
+     "  Punct = Alone 0..6\n  Literal Str \"x\" 0..6\n"},
     {"doc_text_escaped", "/// \"q\" \\ \t",
-     "Punct # Alone 0..11\nGroup [ 0..11\n  Ident doc 0..11\n  Punct = Alone 0..11\n"
-     "  Literal Str \" \\\"q\\\" \\\\ \\t\" 0..11\n"},
-    {"doc_crlf", "///x\r\ny", "Punct # Alone 0..4\nGroup [ 0..4\n  Ident doc 0..4\n  Punct = Alone 0..4\n"
-                              "  Literal Str \"x\" 0..4\nIdent y 6..7\n"},
+     "Punct # Alone 0..11\nGroup [ 0..11 open=0..11 close=0..11\n  Ident doc 0..11\n  Punct = Alone 0..11\n"
+     // The literal is ` \"q\" \\ \t`; the dump writes each backslash twice.
+     R"(  Literal Str " \\"q\\" \\\\ \\t" 0..11)" "\n"},
+    {"doc_crlf", "///x\r\ny",
+     "Punct # Alone 0..4\nGroup [ 0..4 open=0..4 close=0..4\n  Ident doc 0..4\n  Punct = Alone 0..4\n"
+     "  Literal Str \"x\" 0..4\nIdent y 6..7\n"},
     {"punct_before_doc", ";///d\n",
-     "Punct ; Alone 0..1\nPunct # Alone 1..5\nGroup [ 1..5\n  Ident doc 1..5\n  Punct = Alone 1..5\n"
-     "  Literal Str \"d\" 1..5\n"},
+     "Punct ; Alone 0..1\nPunct # Alone 1..5\nGroup [ 1..5 open=1..5 close=1..5\n  Ident doc 1..5\n"
+     "  Punct = Alone 1..5\n  Literal Str \"d\" 1..5\n"},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, LexerDump, ::testing::ValuesIn(kDumpCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -270,9 +275,9 @@ TEST(FakeHostStore, StreamsFollowEachOtherInTheSourceMap) {
   FakeHost host;
   const StreamHandle a = host.add_stream("ab");
   const StreamHandle b = host.add_stream("cd");
-  EXPECT_EQ(host.dump(a), "Ident ab 0..2\n");
+  EXPECT_EQ(dump(host, a), "Ident ab 0..2\n");
   // The first text and its line break come first.
-  EXPECT_EQ(host.dump(b), "Ident cd 3..5\n");
+  EXPECT_EQ(dump(host, b), "Ident cd 3..5\n");
   EXPECT_EQ(host.live_streams(), 2u);
 }
 
@@ -296,7 +301,7 @@ TEST(FakeHostStore, SpansAreInternedAndMapBackToText) {
   EXPECT_FALSE(std::get<Group>(first[3]).stream.has_value());
   // Handles made for the test's own reading are not the library's leaks.
   EXPECT_EQ(host.live_streams(), 1u);
-  EXPECT_EQ(host.dump(*params.stream),
+  EXPECT_EQ(dump(host, *params.stream),
             "Ident x 5..6\nPunct : Alone 6..7\nIdent u8 8..10\n");
 }
 
@@ -379,47 +384,19 @@ ResultRecord invoke(FakeHost& host, StreamHandle args, StreamHandle item,
 
 Span call_site_span() { return tavrin::call_site(); }
 
-std::string span_text(Span s) {
-  if (g_host->is_call_site(s)) return "call_site";
-  const ByteRange r = g_host->range(s);
-  return std::to_string(r.lo) + ".." + std::to_string(r.hi);
-}
-
-// The dump format, rebuilt from the trees that came over the wire. The
-// groups of trees the caller keeps (`owned` false) are entered through a
-// clone, so that they stay whole; the others are used up.
-void wire_dump(const std::vector<TokenTree>& trees, int depth, std::string& out, bool owned) {
-  for (const auto& tree : trees) {
-    out.append(static_cast<size_t>(depth) * 2, ' ');
-    if (auto* g = std::get_if<Group>(&tree)) {
-      const char* d[] = {"(", "{", "[", "none"};
-      out += std::string("Group ") + d[static_cast<int>(g->delimiter)] + ' ' + span_text(g->span.entire) + '\n';
-      if (g->stream) {
-        const StreamHandle inner = owned ? *g->stream : host::ts_clone(*g->stream);
-        wire_dump(host::ts_into_trees(inner), depth + 1, out, true);
-      }
-    } else if (auto* p = std::get_if<Punct>(&tree)) {
-      out += std::string("Punct ") + p->ch + (p->spacing == Spacing::Joint ? " Joint " : " Alone ") +
-             span_text(p->span) + '\n';
-    } else if (auto* i = std::get_if<Ident>(&tree)) {
-      out += "Ident " + std::string(i->is_raw ? "r#" : "") + std::string(symbols::text(i->sym)) + ' ' +
-             span_text(i->span) + '\n';
-    } else {
-      const auto& l = std::get<Literal>(tree);
-      LexedTree bare;
-      bare.kind = TreeKind::Literal;
-      bare.lit_kind = l.kind;
-      bare.hashes = l.hashes;
-      bare.text = symbols::text(l.symbol);
-      const char* kinds[] = {"Byte", "Char", "Integer", "Float", "Str", "StrRaw",
-                             "ByteStr", "ByteStrRaw", "CStr", "CStrRaw", "ErrWithGuar"};
-      out += std::string("Literal ") + kinds[static_cast<int>(l.kind)];
-      if (lit_kind_has_hashes(l.kind)) out += '(' + std::to_string(l.hashes) + ')';
-      out += ' ' + literal_source_form(bare);
-      if (l.suffix) out += " suffix=" + std::string(symbols::text(*l.suffix));
-      out += ' ' + span_text(l.span) + '\n';
-    }
+// The trees' dump with their groups entered over the wire, through the
+// library's own requests. The groups of trees the caller keeps (`kept`) are
+// entered through a clone, so that they stay whole; those of the clones'
+// trees, which only the dump holds, are used up.
+std::string wire_dump(const std::vector<TokenTree>& trees, bool kept) {
+  std::set<uint32_t> cloned;
+  for (const TokenTree& tree : trees) {
+    const auto* g = std::get_if<Group>(&tree);
+    if (kept && g && g->stream) cloned.insert(g->stream->handle);
   }
+  return dump(*g_host, trees, SpanForm::byte_range, [&](StreamHandle stream) {
+    return host::ts_into_trees(cloned.contains(stream.handle) ? host::ts_clone(stream) : stream);
+  });
 }
 
 const char* const kRichItem =
@@ -430,12 +407,12 @@ TEST_P(FakeHostServer, IntoTreesAndConcatTreesRoundTripOverTheWire) {
   FakeHost host;
   const StreamHandle args = host.add_stream("C_name");
   const StreamHandle item = host.add_stream(kRichItem);
-  const std::string expected = host.dump(item);
+  const std::string expected = dump(host, item);
   std::string seen;
   const ResultRecord r = invoke(host, args, item, [&](StreamHandle a, StreamHandle i) {
     host::ts_drop(a);
     auto trees = host::ts_into_trees(i);
-    wire_dump(trees, 0, seen, false);
+    seen = wire_dump(trees, true);
     return host::ts_concat_trees(std::nullopt, trees);
   });
   ASSERT_FALSE(r.panicked) << r.panic_text.value_or("(no text)");
@@ -443,7 +420,7 @@ TEST_P(FakeHostServer, IntoTreesAndConcatTreesRoundTripOverTheWire) {
   // The client decodes exactly the trees that the host holds, and the host
   // takes them back unchanged, the groups' streams included.
   EXPECT_EQ(seen, expected);
-  EXPECT_EQ(host.dump(*r.stream), expected);
+  EXPECT_EQ(dump(host, *r.stream), expected);
   // Everything but the output was consumed or dropped.
   EXPECT_EQ(host.live_streams(), 1u);
   EXPECT_EQ(host.requests().front(), HostMethod::ts_drop);
@@ -509,7 +486,7 @@ TEST_P(FakeHostServer, ConcatOntoABaseAndConcatStreams) {
     return StreamHandle{stream_reply(req.send())};
   });
   ASSERT_TRUE(r.stream.has_value()) << r.panic_text.value_or("");
-  EXPECT_EQ(host.dump(*r.stream), "Ident a 0..1\nIdent b 2..3\nGroup ( 4..7\n  Ident c 5..6\nIdent d 8..9\n");
+  EXPECT_EQ(dump(host, *r.stream), "Ident a 0..1\nIdent b 2..3\nGroup ( 4..7\n  Ident c 5..6\nIdent d 8..9\n");
   EXPECT_EQ(host.live_streams(), 1u);
 }
 
@@ -523,7 +500,7 @@ TEST_P(FakeHostServer, FromStrGivesCallSiteTokensOrTheLexersError) {
     host::ts_drop(a);
     host::ts_drop(i);
     const auto trees = host::ts_into_trees(host::ts_from_str("\"\" (z)"));
-    wire_dump(trees, 0, seen, true);
+    seen = wire_dump(trees, false);
     call_site = whole_span(trees[0]) == call_site_span();
     return host::ts_from_str("a )");
   });
@@ -680,7 +657,7 @@ TEST_P(FakeHostServer, ServesTreesMadeByTheLibrary) {
     return host::ts_concat_trees(std::nullopt, trees);
   });
   ASSERT_TRUE(r.stream.has_value()) << r.panic_text.value_or("");
-  EXPECT_EQ(host.dump(*r.stream),
+  EXPECT_EQ(dump(host, *r.stream),
             "Punct : Joint call_site\nPunct : Alone call_site\nIdent r#r call_site\nGroup { call_site\n"
             "  Literal StrRaw(2) r##\"q\"#\"## suffix=sfx call_site\n");
   EXPECT_EQ(host.to_string(*r.stream), ":: r#r { r##\"q\"#\"##sfx }");

@@ -10,19 +10,22 @@
 // own requests are counted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "bridge/host_requests.h"
-#include "bridge/run_entry.h"
 #include "bridge/symbol_store.h"
+#include "expansion_run.h"
 #include "fake_host.h"
-#include "lib/corresponds.h"
+#include "host/token_dump.h"
 
 namespace tavrin {
 namespace {
 
+using testing::Expansion;
 using testing::FakeHost;
+using testing::SpanForm;
 
 // Turns every `$` followed by parentheses into an invisible group of the
 // parentheses' contents (themselves turned the same way).
@@ -45,66 +48,43 @@ std::vector<TokenTree> with_fragments(std::vector<TokenTree> trees) {
   return out;
 }
 
-struct Expansion {
-  testing::ResultRecord result;
-  std::vector<TokenTree> trees;
-  // The expansion's own requests.
-  std::vector<HostMethod> requests;
-  size_t live_streams = 0;
-};
-
-FakeHost* g_host = nullptr;
-size_t g_requests_before = 0;
-
-Expansion expand(FakeHost& host, std::string_view args, std::string_view item) {
-  const StreamHandle a = host.add_stream(args);
-  const StreamHandle i = host.add_stream(item);
-  host.clear_requests();
-  g_host = &host;
-  auto run = [](StreamHandle args, StreamHandle item) -> std::optional<StreamHandle> {
-    const StreamHandle fragment_args = host::ts_concat_trees(std::nullopt, with_fragments(host::ts_into_trees(args)));
-    const StreamHandle fragment_item = host::ts_concat_trees(std::nullopt, with_fragments(host::ts_into_trees(item)));
-    g_requests_before = g_host->requests().size();
-    return corresponds(fragment_args, fragment_item);
-  };
-  Expansion e;
-  e.result = testing::take_result(run_attr_invocation(host.config(a, i), run));
-  const auto& all = host.requests();
-  e.requests.assign(all.begin() + static_cast<std::ptrdiff_t>(g_requests_before), all.end());
-  e.live_streams = host.live_streams();
-  if (e.result.stream) e.trees = host.trees(*e.result.stream);
-  return e;
+// The inputs with their fragments made, run inside the invocation.
+std::pair<StreamHandle, StreamHandle> into_fragments(StreamHandle args, StreamHandle item) {
+  return {host::ts_concat_trees(std::nullopt, with_fragments(host::ts_into_trees(args))),
+          host::ts_concat_trees(std::nullopt, with_fragments(host::ts_into_trees(item)))};
 }
 
-// The tokens depth first, as `kind text @source-text`, invisible groups as
-// `«`...`»` around their contents; the documentation attributes (made at
-// the call site) as one `DOC` line per attribute.
-std::string show(const FakeHost& host, const std::vector<TokenTree>& trees) {
-  std::string out;
-  for (size_t i = 0; i < trees.size(); ++i) {
-    const TokenTree& t = trees[i];
-    if (host.is_call_site(leading_span(t))) {
-      if (std::holds_alternative<Punct>(t)) out += "DOC ";
-      continue;
-    }
-    if (const auto* g = std::get_if<Group>(&t)) {
-      static constexpr const char* kOpen[] = {"(", "{", "[", "«"};
-      static constexpr const char* kClose[] = {")", "}", "]", "»"};
-      const auto d = static_cast<int>(g->delimiter);
-      out += kOpen[d];
-      if (g->stream) out += show(host, host.trees(*g->stream));
-      out += kClose[d];
-      out += " ";
-    } else if (const auto* p = std::get_if<Punct>(&t)) {
-      out += p->ch;
-      out += " ";
-    } else if (const auto* id = std::get_if<Ident>(&t)) {
-      out += std::string(id->is_raw ? "r#" : "") + std::string(symbols::text(id->sym)) + " ";
-    } else {
-      out += "\"" + std::string(symbols::text(std::get<Literal>(t).symbol)) + "\" ";
-    }
+Expansion expand_fragments(FakeHost& host, std::string_view args, std::string_view item) {
+  return testing::expand(host, args, item, &into_fragments);
+}
+
+// The documentation attributes that the expansion under `args` inserts,
+// dumped without spans: those it puts before a plain function.
+std::string doc_attributes(std::string_view args) {
+  FakeHost host;
+  Expansion e = expand_fragments(host, args, "fn f() {}");
+  // The function's four trees come last.
+  EXPECT_EQ(e.trees.size(), 10u) << args;
+  e.trees.resize(std::max<size_t>(e.trees.size(), 4) - 4);
+  return testing::dump(host, e.trees, SpanForm::none);
+}
+
+// The dump without spans of `text`, in which `«` and `»` stand for an
+// invisible group's edges and `DOCS` for the documentation attributes
+// under `args`.
+std::string dump_of(std::string_view args, std::string text) {
+  for (auto [mark, marker] : {std::pair{"«", testing::kInvisibleOpen}, std::pair{"»", testing::kInvisibleClose}}) {
+    const size_t width = std::string_view(mark).size();
+    for (size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, width, 1, marker);
   }
-  return out;
+  auto part = [](std::string_view piece) {
+    FakeHost host;
+    return testing::dump(host, host.add_stream(piece, {.invisible_markers = true}), SpanForm::none);
+  };
+  const size_t docs = text.find("DOCS");
+  if (docs == std::string::npos) return part(text);
+  return part(std::string_view(text).substr(0, docs)) + doc_attributes(args) +
+         part(std::string_view(text).substr(docs + 4));
 }
 
 struct Accepted {
@@ -114,43 +94,47 @@ struct Accepted {
   // looked into, two each (a clone and its into_trees), and a drop for each
   // stream handle they held that does not go back.
   size_t extra_requests;
-  const char* output;  // as `show` gives it
+  // The output as text, for dump_of.
+  const char* output;
 };
 
 const Accepted kAccepted[] = {
     // Not looked into: a visibility, empty or not (the item goes on after
     // it), an ABI name, a return type that a body follows.
-    {"x", "$(pub(crate)) fn f() {}", 0, "DOC DOC DOC «pub (crate ) » fn f () {} "},
-    {"x", "$() fn f() {}", 0, "DOC DOC DOC «» fn f () {} "},
-    {"x", "$(pub) const unsafe fn f() {}", 0, "DOC DOC DOC «pub » const unsafe fn f () {} "},
-    {"x", "pub extern $(\"C\") fn f() {}", 0, "DOC DOC DOC pub extern «\"C\" » fn f () {} "},
-    {"x", "fn f() -> $(Vec<u8>) { x }", 0, "DOC DOC DOC fn f () - > «Vec < u8 > » {x } "},
-    {"x", "fn f() -> u8 $() { x }", 0, "DOC DOC DOC fn f () - > u8 «» {x } "},
+    {"x", "$(pub(crate)) fn f() {}", 0, "DOCS «pub(crate)» fn f() {}"},
+    {"x", "$() fn f() {}", 0, "DOCS «» fn f() {}"},
+    {"x", "$(pub) const unsafe fn f() {}", 0, "DOCS «pub» const unsafe fn f() {}"},
+    {"x", "pub extern $(\"C\") fn f() {}", 0, "DOCS pub extern «\"C\"» fn f() {}"},
+    {"x", "fn f() -> $(Vec<u8>) { x }", 0, "DOCS fn f() -> «Vec<u8>» { x }"},
+    {"x", "fn f() -> u8 $() { x }", 0, "DOCS fn f() -> u8 «» { x }"},
     // A body as a `$b:block`: found through its group, whose brace group
     // (the clone's) is dropped.
-    {"x", "fn f() -> $(u8) $({ x })", 3, "DOC DOC DOC fn f () - > «u8 » «{x } » "},
-    {"x", "fn f() where u8: Copy, $({})", 2, "DOC DOC DOC fn f () where u8 : Copy , «{} » "},
-    {"x", "fn f() $($({ x }))", 6, "DOC DOC DOC fn f () ««{x } » » "},
+    {"x", "fn f() -> $(u8) $({ x })", 3, "DOCS fn f() -> «u8» «{ x }»"},
+    {"x", "fn f() where u8: Copy, $({})", 2, "DOCS fn f() where u8: Copy, «{}»"},
+    {"x", "fn f() $($({ x }))", 6, "DOCS fn f() ««{ x }»»"},
     // A name in a group (rustc hands identifiers over bare, but the
     // identifier parse looks through groups all the same).
-    {"x", "fn $(name)() {}", 2, "DOC DOC DOC fn «name » () {} "},
+    {"x", "fn $(name)() {}", 2, "DOCS fn «name»() {}"},
     // An argument in a group (an `$e:expr`): nothing of the argument goes
     // back, so the group's own stream is dropped as well.
-    {"$(Pool_x)", "fn f() {}", 3, "DOC DOC DOC fn f () {} "},
+    {"$(Pool_x)", "fn f() {}", 3, "DOCS fn f() {}"},
     // A whole item as an `$i:item`: its contents come back in its place,
     // the documentation attributes after the attributes inside, and the
     // group's own stream is dropped.
-    {"x", "$(#[inline] pub fn f(x: u8) { x })", 3, "# [inline ] DOC DOC DOC pub fn f (x : u8 ) {x } "},
-    {"x", "#[cold] $(#[inline] fn f() {}) $()", 3, "# [cold ] # [inline ] DOC DOC DOC fn f () {} "},
-    {"x", "$($(fn f() {}))", 6, "DOC DOC DOC fn f () {} "},
+    {"x", "$(#[inline] pub fn f(x: u8) { x })", 3, "#[inline] DOCS pub fn f(x: u8) { x }"},
+    {"x", "#[cold] $(#[inline] fn f() {}) $()", 3, "#[cold] #[inline] DOCS fn f() {}"},
+    {"x", "$($(fn f() {}))", 6, "DOCS fn f() {}"},
 };
 
 TEST(Fragments, LooksIntoAGroupOnlyWhereTheItemsShapeIsInsideIt) {
   for (const Accepted& a : kAccepted) {
+    // Before the expansion, whose trees' symbols the next invocation
+    // would take along.
+    const std::string want = dump_of(a.args, a.output);
     FakeHost host;
-    const Expansion e = expand(host, a.args, a.item);
+    const Expansion e = expand_fragments(host, a.args, a.item);
     ASSERT_TRUE(e.result.stream) << a.item << ": " << e.result.panic_text.value_or("no output");
-    EXPECT_EQ(show(host, e.trees), a.output) << a.item;
+    EXPECT_EQ(testing::dump(host, e.trees, SpanForm::none), want) << a.item;
     EXPECT_EQ(e.requests.size(), 7 + a.extra_requests) << a.item;
     EXPECT_EQ(e.live_streams, 1u) << a.item;
   }
@@ -179,9 +163,9 @@ const Refused kRefused[] = {
 TEST(Fragments, FailuresPointIntoTheGroupsAsWithoutThem) {
   for (const Refused& r : kRefused) {
     FakeHost host;
-    const Expansion e = expand(host, "x", r.item);
+    const Expansion e = expand_fragments(host, "x", r.item);
     ASSERT_TRUE(e.result.stream) << r.item;
-    ASSERT_EQ(e.trees.size(), 8u) << r.item << ": " << show(host, e.trees);
+    ASSERT_EQ(e.trees.size(), 8u) << r.item << ":\n" << testing::dump(host, e.trees, SpanForm::source_text);
     const auto& braces = std::get<Group>(e.trees[7]);
     const auto message = host.trees(*braces.stream);
     EXPECT_EQ(symbols::text(std::get<Literal>(message[0]).symbol), r.message) << r.item;

@@ -5,11 +5,10 @@
 #include <set>
 #include <string>
 
-#include "bridge/run_entry.h"
 #include "bridge/symbol_store.h"
 #include "diagnostics/whole_stream.h"
+#include "expansion_run.h"
 #include "fake_host.h"
-#include "lib/corresponds.h"
 #include "syntax/cursor.h"
 
 namespace tavrin {
@@ -20,13 +19,10 @@ using syntax::Message;
 // The compile-error message of expanding `item` under `#[corresponds(args)]`.
 std::string failure_of(std::string_view args, std::string_view item) {
   testing::FakeHost host;
-  const StreamHandle a = host.add_stream(args);
-  const StreamHandle i = host.add_stream(item);
-  const auto result = testing::take_result(run_attr_invocation(host.config(a, i), &corresponds));
-  if (!result.stream) return "no output";
-  const auto trees = host.trees(*result.stream);
-  if (trees.size() != 8) return "no failure";
-  const auto& braces = std::get<Group>(trees[7]);
+  const testing::Expansion e = testing::expand(host, args, item);
+  if (!e.result.stream) return "no output";
+  if (e.trees.size() != 8) return "no failure";
+  const auto& braces = std::get<Group>(e.trees[7]);
   return std::string(symbols::text(std::get<Literal>(host.trees(*braces.stream)[0]).symbol));
 }
 

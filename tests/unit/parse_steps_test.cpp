@@ -7,9 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "bridge/run_entry.h"
+#include "expansion_run.h"
 #include "fake_host.h"
-#include "lib/corresponds.h"
 #include "syntax/parse_steps.h"
 
 namespace tavrin {
@@ -23,14 +22,13 @@ struct Measured {
 // The steps of one whole expansion of `item` under `#[corresponds(x)]`.
 Measured expansion_steps(const std::string& item) {
   testing::FakeHost host;
-  const StreamHandle args = host.add_stream("x");
   const StreamHandle stream = host.add_stream(item);
   Measured m;
   m.top_level_trees = host.trees(stream).size();
   syntax::reset_parse_steps();
-  const testing::ResultRecord result = testing::take_result(run_attr_invocation(host.config(args, stream), &corresponds));
+  const testing::Expansion e = testing::expand(host, "x", stream);
   m.steps = syntax::parse_steps();
-  EXPECT_TRUE(result.stream.has_value()) << item.substr(0, 60);
+  EXPECT_TRUE(e.result.stream.has_value()) << item.substr(0, 60);
   return m;
 }
 
