@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "bridge/host_requests.h"
-#include "bridge/run_entry.h"
 #include "bridge/symbol_store.h"
+#include "expansion_run.h"
 #include "fake_host.h"
-#include "lib/corresponds.h"
 
 namespace tavrin {
 namespace {
@@ -24,9 +23,10 @@ struct Nesting {
 };
 const Nesting* g_nesting = nullptr;
 
-// The item as the innermost fragment's macro gives it: each level is its
-// attribute and an invisible group holding the level below.
-std::optional<StreamHandle> expand_nested(StreamHandle args, StreamHandle item) {
+// The item as the innermost fragment's macro gives it, in place of the
+// placeholder: each level is its attribute and an invisible group holding
+// the level below.
+std::pair<StreamHandle, StreamHandle> nested_item(StreamHandle args, StreamHandle item) {
   host::ts_drop(item);
   std::vector<TokenTree> inner = host::ts_into_trees(g_nesting->function);
   for (auto level = g_nesting->attributes.rbegin(); level != g_nesting->attributes.rend(); ++level) {
@@ -36,7 +36,7 @@ std::optional<StreamHandle> expand_nested(StreamHandle args, StreamHandle item) 
     outer.push_back(invisible);
     inner = std::move(outer);
   }
-  return corresponds(args, host::ts_concat_trees(std::nullopt, inner));
+  return {args, host::ts_concat_trees(std::nullopt, inner)};
 }
 
 TEST(NestedItemFragments, EveryLevelsAttributesComeBackBeforeTheDocumentation) {
@@ -48,13 +48,11 @@ TEST(NestedItemFragments, EveryLevelsAttributesComeBackBeforeTheDocumentation) {
     Nesting nesting;
     for (size_t i = 0; i < depth; ++i) nesting.attributes.push_back(host.add_stream("#[a" + std::to_string(i) + "]"));
     nesting.function = host.add_stream("pub fn f() {}");
-    const StreamHandle args = host.add_stream("C_f");
-    const StreamHandle item = host.add_stream("struct Placeholder;");
     g_nesting = &nesting;
-    const testing::ResultRecord r = testing::take_result(run_attr_invocation(host.config(args, item), &expand_nested));
+    const testing::Expansion e = testing::expand(host, "C_f", "struct Placeholder;", &nested_item);
     g_nesting = nullptr;
-    ASSERT_TRUE(r.stream.has_value()) << r.panic_text.value_or("");
-    const std::vector<TokenTree> out = host.trees(*r.stream);
+    ASSERT_TRUE(e.result.stream.has_value()) << e.result.panic_text.value_or("");
+    const std::vector<TokenTree>& out = e.trees;
     ASSERT_EQ(out.size(), 2 * depth + 6 + 5);
     for (size_t i = 0; i < depth; ++i) {
       EXPECT_EQ(host.text(leading_span(out[2 * i])), "#") << i;
@@ -65,7 +63,7 @@ TEST(NestedItemFragments, EveryLevelsAttributesComeBackBeforeTheDocumentation) {
     std::string rest;
     for (size_t i = 2 * depth + 6; i < out.size(); ++i) rest += std::string(host.text(whole_span(out[i]))) + " ";
     EXPECT_EQ(rest, "pub fn f () {} ");
-    EXPECT_EQ(host.live_streams(), 1u);
+    EXPECT_EQ(e.live_streams, 1u);
   }
 }
 
