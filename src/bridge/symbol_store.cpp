@@ -1,9 +1,7 @@
 // The symbol store: one per thread, its overflow freed whenever it is emptied.
 #include "bridge/symbol_store.h"
 
-#include <cstdlib>
 #include <limits>
-#include <new>
 
 #include "bridge/panic.h"
 
@@ -37,14 +35,13 @@ void Store::make_room() {
       entries_ = inline_entries_;
       capacity_ = kInlineEntries;
     } else {
-      const size_t grown = size_t{capacity_} * 2;
-      auto* bigger = static_cast<Entry*>(std::malloc(grown * sizeof(Entry)));
-      if (bigger == nullptr) throw std::bad_alloc();
-      std::memcpy(bigger, entries_, size_t{count_} * sizeof(Entry));
-      if (entries_ != inline_entries_) std::free(entries_);
+      const uint32_t grown = capacity_ > std::numeric_limits<uint32_t>::max() / 2 ? std::numeric_limits<uint32_t>::max()
+                                                                                  : capacity_ * 2;
+      Entry* bigger = new Entry[grown];
+      for (uint32_t i = 0; i < count_; ++i) bigger[i] = entries_[i];
+      if (entries_ != inline_entries_) delete[] entries_;
       entries_ = bigger;
-      capacity_ = grown > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
-                                                               : static_cast<uint32_t>(grown);
+      capacity_ = grown;
     }
   }
   room_ = numbers_left < capacity_ ? static_cast<uint32_t>(numbers_left) : capacity_;
@@ -57,14 +54,12 @@ void Store::new_chunk(size_t at_least) {
     bytes_end_ = inline_bytes_ + kInlineBytes;
     return;
   }
-  const size_t bytes = at_least > kSymbolChunkBytes ? at_least : kSymbolChunkBytes;
-  if (bytes > std::numeric_limits<size_t>::max() - sizeof(Chunk)) throw std::bad_alloc();
-  auto* chunk = static_cast<Chunk*>(std::malloc(sizeof(Chunk) + bytes));
-  if (chunk == nullptr) throw std::bad_alloc();
-  chunk->previous = chunks_;
-  chunks_ = chunk;
-  bytes_ = reinterpret_cast<char*>(chunk + 1);
-  bytes_end_ = bytes_ + bytes;
+  const size_t size = at_least > kSymbolChunkBytes ? at_least : kSymbolChunkBytes;
+  // Chained first, so that clear() frees it whatever happens next.
+  chunks_ = new Chunk{chunks_, nullptr};
+  chunks_->bytes = new char[size];
+  bytes_ = chunks_->bytes;
+  bytes_end_ = bytes_ + size;
 }
 
 void Store::refuse_foreign() { panic("use of a symbol from another invocation"); }
@@ -75,12 +70,13 @@ void Store::clear() {
                                                       : static_cast<uint32_t>(next);
   count_ = 0;
   room_ = 0;
-  if (entries_ != inline_entries_) std::free(entries_);
+  if (entries_ != inline_entries_) delete[] entries_;
   entries_ = nullptr;
   capacity_ = 0;
   while (chunks_ != nullptr) {
     Chunk* previous = chunks_->previous;
-    std::free(chunks_);
+    delete[] chunks_->bytes;
+    delete chunks_;
     chunks_ = previous;
   }
   bytes_ = bytes_end_ = nullptr;

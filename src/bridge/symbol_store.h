@@ -68,9 +68,10 @@ class Store {
     const char* data;
     size_t size;
   };
-  // The head of a heap block of texts, chained to the block before it.
+  // A heap block of texts, chained to the block before it.
   struct Chunk {
     Chunk* previous;
+    char* bytes;
   };
   static constexpr size_t kInlineEntries = 64;
   static constexpr size_t kInlineBytes = 1024;
