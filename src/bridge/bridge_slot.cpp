@@ -1,12 +1,15 @@
 // The thread's slot. Trivially destructible, as thread-local state must be.
 #include "bridge/bridge_slot.h"
 
+#include <type_traits>
+
 #include "bridge/panic.h"
 
 namespace tavrin {
 namespace {
 
 constinit thread_local detail::Slot t_bridge_slot;
+static_assert(std::is_trivially_destructible_v<detail::Slot>, "thread-local state must be trivially destructible");
 
 }  // namespace
 

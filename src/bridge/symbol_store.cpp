@@ -2,6 +2,7 @@
 #include "bridge/symbol_store.h"
 
 #include <limits>
+#include <type_traits>
 
 #include "bridge/panic.h"
 
@@ -9,6 +10,7 @@ namespace tavrin::symbols {
 namespace {
 
 constinit thread_local Store t_symbol_store;
+static_assert(std::is_trivially_destructible_v<Store>, "thread-local state must be trivially destructible");
 
 // A heap block of texts holds at least this much.
 constexpr size_t kSymbolChunkBytes = 4096;
