@@ -11,15 +11,6 @@
 
 namespace tavrin::wire {
 
-void Writer::method(HostMethod m, const Profile& profile) {
-  const MethodTag tag = method_tag(m, profile.generation);
-  if (tag.size == 0) {
-    panic(std::string("host method `") + method_name(m) + "` is not available in wire generation " +
-          std::to_string(profile.generation));
-  }
-  buffer_append(out_, std::span<const uint8_t>(tag.bytes, tag.size));
-}
-
 namespace {
 
 // Unchecked stores into room already made.

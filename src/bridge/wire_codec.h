@@ -12,7 +12,6 @@
 #include "bridge/buffer.h"
 #include "bridge/host_method.h"
 #include "bridge/symbol_store.h"
-#include "bridge/wire_profile.h"
 #include "model/token_model.h"
 
 namespace tavrin::wire {
@@ -101,10 +100,8 @@ class Writer {
     usize(s.size());
     buffer_append(out_, std::span(reinterpret_cast<const uint8_t*>(s.data()), s.size()));
   }
-  // The method's tag in the profile's generation; panics for a method that
-  // the generation does not have.
-  void method(HostMethod m, const Profile& profile);
-  // A tag known where the request is written (of a method the generation has).
+  // The method's tag, fixed where the request is written: host_call.h writes
+  // only the tags of methods that its generation has.
   void method(const MethodTag& tag) { buffer_append(out_, std::span<const uint8_t>(tag.bytes, tag.size)); }
   void stream(StreamHandle h) { u32(h.handle); }
   void span(Span s) { u32(s.handle); }

@@ -432,7 +432,7 @@ TEST_P(FakeHostServer, IntoTreesAndConcatTreesRoundTripOverTheWire) {
 // invocation: for the methods and the failures the client never produces.
 class RawRequest {
  public:
-  explicit RawRequest(HostMethod m) { w_.method(m, test_profile()); }
+  explicit RawRequest(HostMethod m) { w_.method(wire::method_tag(m, test_profile().generation)); }
   ~RawRequest() { buffer_release(buf_); }
   RawRequest& u8(uint8_t v) { w_.u8(v); return *this; }
   RawRequest& u32(uint32_t v) { w_.u32(v); return *this; }
