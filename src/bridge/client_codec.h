@@ -122,27 +122,8 @@ struct ClientCodec<types::Literal> {
   using In = Literal;
   using Out = Literal;
   static constexpr size_t kMinBytes = 14;
-  static void write(Writer& w, const In& v) {
-    w.u8(static_cast<uint8_t>(v.kind));
-    if (lit_kind_has_hashes(v.kind)) w.u8(v.hashes);
-    w.symbol(v.symbol);
-    if (v.suffix) {
-      w.u8(0);
-      w.symbol(*v.suffix);
-    } else {
-      w.u8(1);
-    }
-    w.span(v.span);
-  }
-  static Out read(Reader& r) {
-    Literal l;
-    l.kind = static_cast<LitKind>(r.tag(11, "literal kind"));
-    if (lit_kind_has_hashes(l.kind)) l.hashes = r.u8();
-    l.symbol = r.symbol();
-    if (r.some()) l.suffix = r.symbol();
-    l.span = r.span();
-    return l;
-  }
+  static void write(Writer& w, const In& v) { w.literal(v); }
+  static Out read(Reader& r) { return r.literal(); }
 };
 
 template <>
@@ -188,10 +169,10 @@ struct ClientCodec<types::Option<T>> {
   static constexpr size_t kMinBytes = 1;
   static void write(Writer& w, const In& v) {
     if (v) {
-      w.u8(0);
+      w.some();
       ClientCodec<T>::write(w, *v);
     } else {
-      w.u8(1);
+      w.none();
     }
   }
   static Out read(Reader& r) {

@@ -17,12 +17,13 @@ namespace {
 void write_success(Buffer& out, std::optional<StreamHandle> stream) {
   buffer_clear(out);
   wire::Writer w(out);
+  // Ok, then an Option of the output stream.
   w.u8(0);
   if (stream) {
-    w.u8(0);
+    w.some();
     w.stream(*stream);
   } else {
-    w.u8(1);
+    w.none();
   }
 }
 
@@ -30,12 +31,13 @@ void write_panic(Buffer& out, std::optional<std::string_view> text) noexcept {
   buffer_clear(out);
   try {
     wire::Writer w(out);
+    // Err, then the panic's message: an Option of its text.
     w.u8(1);
     if (text) {
-      w.u8(0);
+      w.some();
       w.str(*text);
     } else {
-      w.u8(1);
+      w.none();
     }
   } catch (...) {
     // Only the buffer's grow function can fail here; an empty record is

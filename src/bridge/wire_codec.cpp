@@ -27,6 +27,26 @@ inline uint8_t* store_wire_text(uint8_t* p, std::string_view s) {
   return p + 8 + s.size();
 }
 
+// A literal's fields, in a tree or on their own, with one room check.
+[[gnu::always_inline]] inline void write_literal(Buffer& out, symbols::Store& store, const Literal& l) {
+  const std::string_view text = store.text(l.symbol);
+  const std::string_view suffix = l.suffix ? store.text(*l.suffix) : std::string_view();
+  const size_t n = 23 + text.size() + (l.suffix ? 8 + suffix.size() : 0);
+  if (out.capacity - out.len < n) buffer_reserve(out, n);
+  uint8_t* p = out.data + out.len;
+  *p++ = static_cast<uint8_t>(l.kind);
+  if (lit_kind_has_hashes(l.kind)) *p++ = l.hashes;
+  p = store_wire_text(p, text);
+  if (l.suffix) {
+    *p++ = detail::kSome;
+    p = store_wire_text(p, suffix);
+  } else {
+    *p++ = detail::kNone;
+  }
+  p = store_wire_u32(p, l.span.handle);
+  out.len = static_cast<size_t>(p - out.data);
+}
+
 // Each tree is written with one room check: its fixed part is at most 19
 // bytes, and its texts are known before the first byte goes out. Inline in
 // both the one-tree and the many-tree writes.
@@ -43,10 +63,10 @@ inline uint8_t* store_wire_text(uint8_t* p, std::string_view s) {
       *p++ = detail::kGroupTree;
       *p++ = static_cast<uint8_t>(g.delimiter);
       if (g.stream) {
-        *p++ = 0;
+        *p++ = detail::kSome;
         p = store_wire_u32(p, g.stream->handle);
       } else {
-        *p++ = 1;
+        *p++ = detail::kNone;
       }
       p = store_wire_u32(p, g.span.open.handle);
       p = store_wire_u32(p, g.span.close.handle);
@@ -73,22 +93,11 @@ inline uint8_t* store_wire_text(uint8_t* p, std::string_view s) {
       break;
     }
     default: {
-      const Literal& l = *std::get_if<Literal>(&t);
-      const std::string_view text = store.text(l.symbol);
-      const std::string_view suffix = l.suffix ? store.text(*l.suffix) : std::string_view();
-      p = room(24 + text.size() + (l.suffix ? 8 + suffix.size() : 0));
+      p = room(1);
       *p++ = detail::kLiteralTree;
-      *p++ = static_cast<uint8_t>(l.kind);
-      if (lit_kind_has_hashes(l.kind)) *p++ = l.hashes;
-      p = store_wire_text(p, text);
-      if (l.suffix) {
-        *p++ = 0;
-        p = store_wire_text(p, suffix);
-      } else {
-        *p++ = 1;
-      }
-      p = store_wire_u32(p, l.span.handle);
-      break;
+      out.len = static_cast<size_t>(p - out.data);
+      write_literal(out, store, *std::get_if<Literal>(&t));
+      return;
     }
   }
   out.len = static_cast<size_t>(p - out.data);
@@ -97,6 +106,8 @@ inline uint8_t* store_wire_text(uint8_t* p, std::string_view s) {
 }  // namespace
 
 void Writer::tree(const TokenTree& t) { write_one_tree(out_, store(), t); }
+
+void Writer::literal(const Literal& l) { write_literal(out_, store(), l); }
 
 void Writer::trees(const TreeRuns& trees) {
   const auto runs = trees.runs();

@@ -32,7 +32,8 @@ inline T to_little_endian(T v) {
 // variants that a tree holds.
 enum : uint8_t { kGroupTree = 0, kPunctTree = 1, kIdentTree = 2, kLiteralTree = 3, kTreeKinds = 4 };
 inline constexpr uint8_t kDelimiterKinds = 4;
-inline constexpr uint8_t kLitKinds = 11;
+// Option's variant tags, in the host's order.
+enum : uint8_t { kSome = 0, kNone = 1 };
 
 // The walk over every sequence, from `from` on.
 bool is_valid_utf8_from(std::string_view s, size_t from);
@@ -103,10 +104,15 @@ class Writer {
   // The method's tag, fixed where the request is written: host_call.h writes
   // only the tags of methods that its generation has.
   void method(const MethodTag& tag) { buffer_append(out_, std::span<const uint8_t>(tag.bytes, tag.size)); }
+  // Option's tag, before the value of a Some.
+  void some() { u8(detail::kSome); }
+  void none() { u8(detail::kNone); }
   void stream(StreamHandle h) { u32(h.handle); }
   void span(Span s) { u32(s.handle); }
   void symbol(Symbol s) { str(store().text(s)); }
   void tree(const TokenTree& t);
+  // A literal as a value of its own: a tree's literal without the tree's tag.
+  void literal(const Literal& l);
   // A Vec of trees: the count, then each tree.
   void trees(const TreeRuns& trees);
 
@@ -149,7 +155,7 @@ class Reader {
   // A variant tag that must be below `count`; `what` names the type.
   uint8_t tag(uint8_t count, const char* what) { return checked_tag<false>(count, what); }
   // Option's tag: true for Some.
-  bool some() { return tag(2, "Option") == 0; }
+  bool some() { return tag(2, "Option") == detail::kSome; }
   // Result's tag: true for Ok.
   bool ok() { return tag(2, "Result") == 0; }
   // A handle, checked non-zero; `kind` names its kind.
@@ -158,6 +164,8 @@ class Reader {
   Span span() { return Span{handle("span")}; }
   Symbol symbol() { return store().intern(str()); }
   TokenTree tree();
+  // A literal as a value of its own: a tree's literal without the tree's tag.
+  Literal literal() { return decode_literal<false>(); }
   // A Vec of trees, appended to `out`.
   void trees(std::vector<TokenTree>& out);
   // The fewest bytes of a tree: a Punct's tag, character, flag and span.
@@ -205,7 +213,7 @@ class Reader {
       case detail::kGroupTree: {
         Group g;
         g.delimiter = static_cast<Delimiter>(checked_tag<kThere>(detail::kDelimiterKinds, "delimiter"));
-        if (checked_tag<kThere>(2, "Option") == 0) g.stream = StreamHandle{checked_handle<kThere>("token stream")};
+        if (checked_tag<kThere>(2, "Option") == detail::kSome) g.stream = StreamHandle{checked_handle<kThere>("token stream")};
         g.span.open = Span{checked_handle<kThere>("span")};
         g.span.close = Span{checked_handle<kThere>("span")};
         g.span.entire = Span{checked_handle<kThere>("span")};
@@ -225,16 +233,20 @@ class Reader {
         i.span = span();
         return i;
       }
-      default: {
-        Literal l;
-        l.kind = static_cast<LitKind>(checked_tag<kThere>(detail::kLitKinds, "literal kind"));
-        if (lit_kind_has_hashes(l.kind)) l.hashes = read_fixed<kThere, uint8_t>();
-        l.symbol = store().intern(text_after(read_fixed<kThere, uint64_t>()));
-        if (some()) l.suffix = symbol();
-        l.span = span();
-        return l;
-      }
+      default:
+        return decode_literal<kThere>();
     }
+  }
+  // A literal's fields, in a tree or on their own.
+  template <bool kThere>
+  [[gnu::always_inline]] Literal decode_literal() {
+    Literal l;
+    l.kind = static_cast<LitKind>(checked_tag<kThere>(kLitKindCount, "literal kind"));
+    if (lit_kind_has_hashes(l.kind)) l.hashes = read_fixed<kThere, uint8_t>();
+    l.symbol = store().intern(text_after(read_fixed<kThere, uint64_t>()));
+    if (some()) l.suffix = symbol();
+    l.span = span();
+    return l;
   }
   // The reads under the other reads: with `kThere`, the caller has checked
   // that the bytes are there.

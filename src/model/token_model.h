@@ -42,6 +42,8 @@ enum class LitKind : uint8_t {
   CStrRaw = 9,
   ErrWithGuar = 10,
 };
+// The number of kinds: ErrWithGuar is the last.
+inline constexpr uint8_t kLitKindCount = static_cast<uint8_t>(LitKind::ErrWithGuar) + 1;
 
 constexpr bool lit_kind_has_hashes(LitKind k) {
   return k == LitKind::StrRaw || k == LitKind::ByteStrRaw || k == LitKind::CStrRaw;
