@@ -14,6 +14,7 @@ static_assert(std::is_trivially_destructible_v<detail::Slot>, "thread-local stat
 }  // namespace
 
 SlotState slot_state() noexcept { return t_bridge_slot.state; }
+Bridge* slot_bridge() noexcept { return t_bridge_slot.bridge; }
 
 EnteredBridge::EnteredBridge(Bridge& bridge) noexcept
     : saved_state_(t_bridge_slot.state), saved_bridge_(t_bridge_slot.bridge) {
@@ -36,6 +37,8 @@ void refuse_bridge(SlotState state) {
 }
 
 }  // namespace detail
+
+bool is_available() noexcept { return t_bridge_slot.state != SlotState::Idle; }
 
 Span call_site() {
   return with_bridge([](Bridge& b) { return b.globals.call_site; });

@@ -30,8 +30,9 @@ struct Bridge {
 
 enum class SlotState : uint8_t { Idle, Ready, Busy };
 
-// The slot's state, for the panic-output hook.
+// Inspecting the slot: for the panic-output hook and for tests.
 SlotState slot_state() noexcept;
+Bridge* slot_bridge() noexcept;
 
 // Puts `Ready` with the bridge into the slot for its lifetime and puts back
 // what the slot held before, also when a panic unwinds through it.
@@ -84,6 +85,9 @@ decltype(auto) with_bridge(Op&& op) {
   detail::BusyGuard guard{slot, *slot.bridge};
   return op(guard.bridge);
 }
+
+// True while an invocation runs on this thread.
+bool is_available() noexcept;
 
 // The invocation's call-site span, without a request.
 Span call_site();

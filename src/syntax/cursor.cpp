@@ -87,11 +87,14 @@ void InvisibleDescent::leave(Cursor& c) {
 
 namespace {
 
-// A step asks only for a group of a visible delimiter.
 Message missing_group_message(Delimiter d) {
-  if (d == Delimiter::Parenthesis) return Message::expected_parentheses;
-  if (d == Delimiter::Brace) return Message::expected_curly_braces;
-  return Message::expected_square_brackets;
+  switch (d) {
+    case Delimiter::Parenthesis: return Message::expected_parentheses;
+    case Delimiter::Brace: return Message::expected_curly_braces;
+    case Delimiter::Bracket: return Message::expected_square_brackets;
+    case Delimiter::None: break;
+  }
+  return Message::expected_invisible_group;
 }
 
 }  // namespace
@@ -103,7 +106,8 @@ std::optional<ParseFailure> skip_group(Cursor& c, Delimiter d) {
     return std::nullopt;
   }
   const Cursor start = c;
-  InvisibleDescent descent = InvisibleDescent::enter(c);
+  InvisibleDescent descent;
+  if (d != Delimiter::None) descent = InvisibleDescent::enter(c);
   if (!c.at_group(d)) return start.expected(missing_group_message(d));
   c.bump();
   descent.leave(c);

@@ -131,9 +131,9 @@ class InvisibleDescent {
   std::vector<Cursor> outer_;
 };
 
-// The required-group step: from `c`, entering invisible groups first, a
-// group of the visible delimiter `d` must stand; the message when it does
-// not is placed where the step began. The group is not entered:
+// The required-group step: from `c`, entering invisible groups first (for a
+// visible delimiter), a group of delimiter `d` must stand; the message when
+// it does not is placed where the step began. The group is not entered:
 // `c` moves past it and past the invisible groups around it.
 std::optional<ParseFailure> skip_group(Cursor& c, Delimiter d);
 

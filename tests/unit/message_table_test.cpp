@@ -6,9 +6,10 @@
 #include <string>
 
 #include "bridge/symbol_store.h"
+#include "diagnostics/whole_stream.h"
 #include "expansion_run.h"
 #include "fake_host.h"
-#include "syntax/parse_failure.h"
+#include "syntax/cursor.h"
 
 namespace tavrin {
 namespace {
@@ -25,6 +26,15 @@ std::string failure_of(std::string_view args, std::string_view item) {
   return std::string(symbols::text(std::get<Literal>(host.trees(*braces.stream)[0]).symbol));
 }
 
+// The one required group no step of the expansion asks for.
+std::string missing_invisible_group() {
+  testing::FakeHost host;
+  syntax::ParseInput input(host.trees(host.add_stream(";")), host.globals().call_site, host.direct_opener());
+  const auto failure = diagnostics::parse_whole_stream(
+      input, [](syntax::Cursor& c) { return syntax::skip_group(c, Delimiter::None); });
+  return failure ? syntax::message_text(*failure) : "no failure";
+}
+
 TEST(MessageTable, EveryEntryIsRaisedByAFailure) {
   struct Case {
     Message kind;
@@ -39,6 +49,7 @@ TEST(MessageTable, EveryEntryIsRaisedByAFailure) {
       {Message::expected_parentheses, failure_of("a", "fn f {}"), "expected parentheses"},
       {Message::expected_curly_braces, failure_of("a", "fn f();"), "expected curly braces"},
       {Message::expected_square_brackets, failure_of("a", "# fn f() {}"), "expected square brackets"},
+      {Message::expected_invisible_group, missing_invisible_group(), "expected invisible group"},
       {Message::at_end_of_input, failure_of("", "fn f() {}"), "unexpected end of input, expected identifier"},
   };
   std::set<Message> covered;

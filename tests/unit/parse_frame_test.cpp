@@ -144,7 +144,8 @@ TEST(ParseFrame, RequiredGroupMessagesFollowThePositionRule) {
   };
   for (const Case& k : {Case{Delimiter::Parenthesis, "expected parentheses"},
                         Case{Delimiter::Brace, "expected curly braces"},
-                        Case{Delimiter::Bracket, "expected square brackets"}}) {
+                        Case{Delimiter::Bracket, "expected square brackets"},
+                        Case{Delimiter::None, "expected invisible group"}}) {
     HandTrees t;
     // At a token of another kind: that token.
     TokenTree semi = t.punct(';');
