@@ -14,7 +14,6 @@ static_assert(std::is_trivially_destructible_v<detail::Slot>, "thread-local stat
 }  // namespace
 
 SlotState slot_state() noexcept { return t_bridge_slot.state; }
-Bridge* slot_bridge() noexcept { return t_bridge_slot.bridge; }
 
 EnteredBridge::EnteredBridge(Bridge& bridge) noexcept
     : saved_state_(t_bridge_slot.state), saved_bridge_(t_bridge_slot.bridge) {

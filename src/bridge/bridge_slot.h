@@ -30,9 +30,8 @@ struct Bridge {
 
 enum class SlotState : uint8_t { Idle, Ready, Busy };
 
-// Inspecting the slot: for the panic-output hook and for tests.
+// The slot's state, for the panic-output hook.
 SlotState slot_state() noexcept;
-Bridge* slot_bridge() noexcept;
 
 // Puts `Ready` with the bridge into the slot for its lifetime and puts back
 // what the slot held before, also when a panic unwinds through it.
@@ -86,7 +85,8 @@ decltype(auto) with_bridge(Op&& op) {
   return op(guard.bridge);
 }
 
-// True while an invocation runs on this thread.
+// True while an invocation runs on this thread: the token layer's
+// `is_available`, answered from the slot without a request.
 bool is_available() noexcept;
 
 // The invocation's call-site span, without a request.

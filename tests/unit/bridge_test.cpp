@@ -114,7 +114,6 @@ TEST_P(RunEntry, SuccessRecordNamesTheOutputAndLeavesTheSlotIdle) {
   EXPECT_FALSE(r.panicked);
   EXPECT_EQ(r.stream, inv.item);
   EXPECT_EQ(slot_state(), SlotState::Idle);
-  EXPECT_EQ(slot_bridge(), nullptr);
   EXPECT_FALSE(is_available());
   EXPECT_EQ(inv.host.live_streams(), 1u);
   EXPECT_EQ(inv.host.requests(), std::vector<HostMethod>{HostMethod::ts_drop});
@@ -149,7 +148,6 @@ TEST_P(RunEntry, PanicWithTextIsReportedAndNotPrinted) {
   EXPECT_EQ(r.panic_text, "abc");
   EXPECT_EQ(printed, "");
   EXPECT_EQ(slot_state(), SlotState::Idle);
-  EXPECT_EQ(slot_bridge(), nullptr);
 }
 
 TEST_P(RunEntry, PanicWithoutTextGivesNoText) {
@@ -200,7 +198,7 @@ struct NestedSeen {
 NestedSeen g_nested;
 
 std::optional<StreamHandle> nested_operation(StreamHandle args, StreamHandle item) {
-  Bridge* before = slot_bridge();
+  Bridge* before = with_bridge([](Bridge& b) { return &b; });
   const Bridge copy = *before;
   ::testing::internal::CaptureStderr();
   try {
@@ -210,7 +208,7 @@ std::optional<StreamHandle> nested_operation(StreamHandle args, StreamHandle ite
   }
   g_nested.printed = ::testing::internal::GetCapturedStderr();
   g_nested.after = slot_state();
-  const Bridge* now = slot_bridge();
+  const Bridge* now = with_bridge([](Bridge& b) { return &b; });
   g_nested.same_bridge = now == before && now->dispatch == copy.dispatch && now->env == copy.env &&
                          now->globals.call_site == copy.globals.call_site &&
                          now->buffer.data == copy.buffer.data && now->buffer.len == copy.buffer.len;
@@ -736,7 +734,7 @@ std::optional<StreamHandle> meet_the_other_thread(StreamHandle args, StreamHandl
   // Both invocations are running from here to the second barrier.
   g_both_inside->arrive_and_wait();
   t_seen->call_site = call_site();
-  t_seen->env = slot_bridge()->env;
+  t_seen->env = with_bridge([](Bridge& b) { return b.env; });
   t_seen->arg_text = symbols::text(sym);
   g_both_inside->arrive_and_wait();
   return item;
