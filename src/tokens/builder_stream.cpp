@@ -4,7 +4,6 @@
 #include "bridge/bridge_slot.h"
 #include "bridge/host_requests.h"
 #include "bridge/symbol_store.h"
-#include "tokens/string_literal.h"
 
 namespace tavrin {
 
@@ -19,35 +18,9 @@ BuilderStream::~BuilderStream() {
   }
 }
 
-BuilderStream BuilderStream::from_host(StreamHandle stream) {
-  BuilderStream b;
-  b.trees_ = host::ts_into_trees(stream);
-  return b;
-}
-
 Span BuilderStream::call_site_span() { return call_site(); }
 
-void BuilderStream::append_ident(std::string_view text) {
-  Ident i;
-  if (text.starts_with("r#")) {
-    i.is_raw = true;
-    text.remove_prefix(2);
-  }
-  i.sym = symbols::intern(text);
-  i.span = span();
-  trees_.push_back(i);
-}
-
 void BuilderStream::append_punct(char ch) { trees_.push_back(Punct{ch, Spacing::Alone, span()}); }
-
-void BuilderStream::append_group(Delimiter delimiter, BuilderStream inner) {
-  Group g;
-  g.delimiter = delimiter;
-  g.stream = std::move(inner).into_host();
-  const Span s = span();
-  g.span = DelimSpan{s, s, s};
-  trees_.push_back(g);
-}
 
 TokenTree BuilderStream::group(Delimiter delimiter, std::span<const TokenTree> inner) {
   Group g;
@@ -56,14 +29,6 @@ TokenTree BuilderStream::group(Delimiter delimiter, std::span<const TokenTree> i
   const Span s = span();
   g.span = DelimSpan{s, s, s};
   return g;
-}
-
-void BuilderStream::append_string(std::string_view text) {
-  Literal l;
-  l.kind = LitKind::Str;
-  l.symbol = symbols::intern(string_literal_body(text));
-  l.span = span();
-  trees_.push_back(l);
 }
 
 std::optional<StreamHandle> BuilderStream::into_host() && {

@@ -24,20 +24,11 @@ class BuilderStream {
   // expansion's leftovers); nothing when the stream was converted.
   ~BuilderStream();
 
-  // A host stream taken apart into the builder, unchanged (one request).
-  static BuilderStream from_host(StreamHandle stream);
-
   // Room for `trees` trees in all, so that appending them moves nothing.
   void reserve(size_t trees) { trees_.reserve(trees); }
 
-  // New tokens carry the call-site span. A text beginning "r#" makes a raw
-  // identifier of the rest.
-  void append_ident(std::string_view text);
-  // `Alone` punctuation.
+  // `Alone` punctuation, with the call-site span.
   void append_punct(char ch);
-  // Converts `inner` into a host stream (none when empty) and appends the
-  // group around it.
-  void append_group(Delimiter delimiter, BuilderStream inner);
   // Groups of a few new tokens, built in place without a builder of their
   // own: the group around `inner` (one concat, none when `inner` is empty),
   // appended or given back. The tokens are made by the members below and
@@ -51,8 +42,6 @@ class BuilderStream {
   // A plain string literal whose body (what stands between the quotation
   // marks, escapes and all) is `body`.
   TokenTree string_body(Symbol body) { return Literal{LitKind::Str, 0, body, std::nullopt, span()}; }
-  // A plain string literal whose value is exactly `text`.
-  void append_string(std::string_view text);
   // A tree as it is (a reprinted token keeps its span and stream handle).
   void append_tree(TokenTree tree) { trees_.push_back(std::move(tree)); }
 
