@@ -8,6 +8,7 @@
 #   TAVRIN_GENERATION_SOURCE        the source that fixes a generation (compiled with TAVRIN_WIRE_GENERATION)
 #   TAVRIN_LIBRARY_COMPILE_FLAGS    every compile of the library's sources
 #   TAVRIN_LIBRARY_LINK_FLAGS       the link of the shared object
+#   TAVRIN_PREFIX_MAP_FLAGS         the maps that keep the source and build folders' paths out of the objects
 #   TAVRIN_RUSTC_RELEASES, TAVRIN_OLDEST_RUSTC, TAVRIN_KNOWN_RUSTC_TEXT   the release table
 
 set(_steps_dir "${CMAKE_BINARY_DIR}/build_steps")
@@ -26,7 +27,7 @@ endif()
 
 set(_library_dir "${CMAKE_BINARY_DIR}/library")
 execute_process(
-  COMMAND "${TAVRIN_BUILD_STEPS}" describe "${CMAKE_SOURCE_DIR}" "${_library_dir}"
+  COMMAND "${TAVRIN_BUILD_STEPS}" describe "${CMAKE_SOURCE_DIR}" "${_library_dir}" "${CMAKE_BINARY_DIR}"
   RESULT_VARIABLE _rc ERROR_VARIABLE _err)
 if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "tavrin_macros: reading the build's description failed:\n${_err}")

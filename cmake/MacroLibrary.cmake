@@ -9,10 +9,8 @@
 # makes: the same translation units, flags, prefix maps and objects in the same order.
 
 # The flags of every compile of the library's sources: the description's, then the prefix maps that keep the
-# source and build folders' paths out of the objects (the same names as the build script maps them to).
-set(TAVRIN_LIBRARY_OBJECT_FLAGS ${TAVRIN_LIBRARY_COMPILE_FLAGS}
-  "-ffile-prefix-map=${CMAKE_SOURCE_DIR}=tavrin"
-  "-ffile-prefix-map=${CMAKE_BINARY_DIR}=.")
+# source and build folders' paths out of the objects (the build steps' own, as the build script takes them).
+set(TAVRIN_LIBRARY_OBJECT_FLAGS ${TAVRIN_LIBRARY_COMPILE_FLAGS} ${TAVRIN_PREFIX_MAP_FLAGS})
 
 function(tavrin_add_macro_library target)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "GENERATION;OUTPUT_NAME;OUTPUT_DIRECTORY" "")

@@ -18,9 +18,10 @@ pub struct Inputs<'a> {
     pub compiler: &'a Compiler,
     pub description: &'a Description,
     pub rustc: &'a Rustc,
-    // The generations to try, in order, and whether the release is a known one.
+    // The generations to try, in order.
     pub candidates: &'a [u32],
-    pub tested: Option<String>,
+    // For a rustc the release table does not list, the releases it does.
+    pub untested: Option<String>,
     pub jobs: usize,
 }
 
@@ -105,7 +106,7 @@ pub fn build(inputs: &Inputs) -> Result<Built, String> {
             &rustc.shown(),
             &rustc.version,
             &rustc.release,
-            inputs.tested.as_deref(),
+            inputs.untested.as_deref(),
             &failures,
             &check_work,
         )),
@@ -119,8 +120,7 @@ fn compile_flags(inputs: &Inputs) -> Vec<String> {
     flags.extend(inputs.compiler.flags.iter().cloned());
     let src = inputs.source_dir.join("src");
     flags.push(format!("-I{}", src.display()));
-    flags.push(platform::prefix_map(&inputs.source_dir.display().to_string(), metadata::REMAPPED_SOURCE));
-    flags.push(platform::prefix_map(&inputs.work.display().to_string(), "."));
+    flags.extend(platform::prefix_maps(inputs.source_dir, inputs.work));
     flags
 }
 

@@ -51,7 +51,7 @@ fn run() -> Result<(), String> {
 
     let description = Description::read(&source_dir).map_err(|e| format!("tavrin: {e}"))?;
     let releases = Releases::read(&source_dir).map_err(|e| format!("tavrin: {e}"))?;
-    let (tested, candidates) = rustc.candidates(&releases, &releases.generations())?;
+    let (tested, candidates) = rustc.candidates(&releases)?;
     if !tested {
         println!(
             "cargo:warning=tavrin: {} is untested: this library was tested with rustc {}; the build tries wire generations {} and keeps the first whose check passes",
@@ -86,7 +86,7 @@ fn run() -> Result<(), String> {
             description: &description,
             rustc: &rustc,
             candidates: &candidates,
-            tested: (!tested).then(|| releases.known_text()),
+            untested: (!tested).then(|| releases.known_text()),
             jobs,
         })?;
         entry.store(&built.library, &built.metadata, built.generation)?;

@@ -3,7 +3,10 @@
 //
 // A port to another object format replaces this file (docs/ARCHITECTURE.md
 // says what macOS and Windows would need) and the ELF reader it uses.
+use std::path::Path;
+
 use super::elf::Elf;
+use super::metadata;
 
 // The shared object that rustc loads, and the one the declaration crate
 // compiles to.
@@ -74,8 +77,13 @@ pub fn link_flags(export_list_path: &str) -> Vec<String> {
     ]
 }
 
-// The compile flags that keep a folder's path out of what is compiled in
-// it, mapped to a name of the same for every checkout.
-pub fn prefix_map(folder: &str, name: &str) -> String {
-    format!("-ffile-prefix-map={folder}={name}")
+// The compile flags that keep the source and build folders' paths out of
+// what is compiled, mapped to names that are the same for every checkout.
+// The build folder's map comes last, so that it wins where the build folder
+// lies inside the source folder.
+pub fn prefix_maps(source_dir: &Path, build_dir: &Path) -> Vec<String> {
+    vec![
+        format!("-ffile-prefix-map={}={}", source_dir.display(), metadata::REMAPPED_SOURCE),
+        format!("-ffile-prefix-map={}=.", build_dir.display()),
+    ]
 }

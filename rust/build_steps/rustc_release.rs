@@ -46,7 +46,7 @@ impl Rustc {
     // The generations the build-time check may keep, in the order it tries
     // them, and whether the release is a known one: only its generation for
     // a known release, every one (newest first) for an untested one.
-    pub fn candidates(&self, releases: &Releases, all: &[u32]) -> Result<(bool, Vec<u32>), String> {
+    pub fn candidates(&self, releases: &Releases) -> Result<(bool, Vec<u32>), String> {
         let release = major_minor(&self.release).ok_or(format!("rustc release `{}` unreadable", self.release))?;
         if release < releases.oldest {
             return Err(format!(
@@ -61,7 +61,12 @@ impl Rustc {
         }
         Ok(match releases.generation_of(release) {
             Some(generation) => (true, vec![generation]),
-            None => (false, all.to_vec()),
+            None => (false, releases.generations()),
         })
+    }
+
+    // Whether the release table lists this rustc's release.
+    pub fn is_known(&self, releases: &Releases) -> bool {
+        major_minor(&self.release).and_then(|release| releases.generation_of(release)).is_some()
     }
 }

@@ -207,10 +207,9 @@ def check_deny_warnings(f):
 
 def check_doc_after_other_builds(f):
     # Other RUSTFLAGS, and the package built as a workspace of its own, run
-    # the package's build script in build folders of their own, each with a
-    # library that only its own dependents accept. Documenting the crate
-    # afterwards with the first settings still finds the library it was
-    # checked against.
+    # the package's build script in build folders of their own, each placing
+    # a copy of the library. Documenting the crate afterwards with the first
+    # settings still finds the library it was checked against.
     extra = {"CARGO_TARGET_DIR": f.fresh_folder("other-builds-target")}
     f.cargo("pool", "build", extra=extra)
     f.cargo("pool", "build", extra=dict(extra, RUSTFLAGS="-Dwarnings"))
