@@ -8,17 +8,9 @@
 
 namespace tavrin::wire {
 
-// By the generations' numbers: g++ under UBSan does not fold a comparison of
-// a profile's address with null into a constant.
-constexpr bool has_profile(int generation) {
-  for (const Profile* p : kProfiles) {
-    if (p->generation == generation) return true;
-  }
-  return false;
-}
-static_assert(has_profile(TAVRIN_WIRE_GENERATION),
+static_assert(profile_index(TAVRIN_WIRE_GENERATION) < kProfileCount,
               "rustc/releases.list names a wire generation that wire_profile.h has no profile for");
 
-const Profile& active_profile() noexcept { return *profile_for(TAVRIN_WIRE_GENERATION); }
+const Profile& active_profile() noexcept { return *kProfiles[profile_index(TAVRIN_WIRE_GENERATION)]; }
 
 }  // namespace tavrin::wire

@@ -27,12 +27,19 @@ inline constexpr Profile kGeneration1{1, 2, true};
 inline constexpr const Profile* kProfiles[] = {&kGeneration2, &kGeneration1};
 inline constexpr size_t kProfileCount = sizeof kProfiles / sizeof kProfiles[0];
 
+// The place of a generation number in kProfiles, or kProfileCount when it
+// is not known. By numbers, so that it folds into a constant under UBSan too
+// (g++ then does not fold a comparison of a profile's address with null).
+constexpr size_t profile_index(int generation) {
+  size_t i = 0;
+  while (i < kProfileCount && kProfiles[i]->generation != generation) ++i;
+  return i;
+}
+
 // The profile of a generation number, or nullptr when it is not known.
 constexpr const Profile* profile_for(int generation) {
-  for (const Profile* p : kProfiles) {
-    if (p->generation == generation) return p;
-  }
-  return nullptr;
+  const size_t i = profile_index(generation);
+  return i < kProfileCount ? kProfiles[i] : nullptr;
 }
 
 // The generation this library speaks. Not defined in the core: the shared
