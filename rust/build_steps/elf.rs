@@ -35,7 +35,7 @@ impl<'a> Elf<'a> {
         }
         let mut sections = Vec::with_capacity(count);
         for i in 0..count {
-            let at = table + i * entry;
+            let at = i.checked_mul(entry).and_then(|offset| offset.checked_add(table)).ok_or("ELF section headers overflow")?;
             sections.push(Section {
                 name: u32_at(bytes, at)?,
                 kind: u32_at(bytes, at + 4)?,
@@ -87,7 +87,7 @@ impl<'a> Elf<'a> {
 }
 
 fn field<const N: usize>(bytes: &[u8], at: usize) -> Result<[u8; N], String> {
-    let slice = bytes.get(at..at + N).ok_or("ELF file truncated")?;
+    let slice = at.checked_add(N).and_then(|end| bytes.get(at..end)).ok_or("ELF file truncated")?;
     Ok(slice.try_into().expect("slice of N bytes"))
 }
 
