@@ -563,14 +563,16 @@ def check_same_bytes_anywhere(f):
     cargo_first = cargo_library(f, first, os.path.join(f.work, "same-bytes-a", "target"))
     cargo_second = cargo_library(f, second, os.path.join(f.work, "same-bytes-b", "elsewhere"))
     expect(cargo_first == cargo_second, "cargo built other bytes from another folder")
+    cmake_builds = {}
     for build_type in ["RelWithDebInfo", "Release"]:
         cmake_first = cmake_library(f, first, os.path.join(f.work, "same-bytes-a", "build-" + build_type), build_type)
         cmake_second = cmake_library(f, second, os.path.join(f.work, "same-bytes-b", "b", build_type), build_type)
         expect(cmake_first == cmake_second, "CMake ({}) built other bytes from another folder".format(build_type))
-        for library in [cmake_first, cargo_first]:
-            for folder in [first, second, f.work]:
-                expect(folder.encode() not in library, "a library holds the path {}".format(folder))
-    expect(cmake_first == cargo_first, "CMake's Release build and cargo's give other bytes")
+        cmake_builds[build_type] = cmake_first
+    for library in list(cmake_builds.values()) + [cargo_first]:
+        for folder in [first, second, f.work]:
+            expect(folder.encode() not in library, "a library holds the path {}".format(folder))
+    expect(cmake_builds["Release"] == cargo_first, "CMake's Release build and cargo's give other bytes")
 
 
 def check_untested_and_refused_rustc(f):
