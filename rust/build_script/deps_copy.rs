@@ -1,11 +1,13 @@
-// Puts the library where rustc finds it: a folder of its own for this crate, and cargo's deps folder.
+// Puts the library where rustc finds it: a folder of its own for this crate, and the folder that
+// cargo's dependents search.
 //
-// cargo gives rustc and rustdoc the folder `<target>/<profile>/deps` as
-// `-L dependency=` in every compilation: a dependent crate, its tests,
-// doctests, binaries and documentation, and crates further downstream. A
-// build script's own search paths reach none of the rustdoc runs, so a
-// library left in OUT_DIR would not be found when the user's crate is
-// documented or its doctests run. rustc takes any `libtavrin_macros-*.so`
+// cargo gives rustc and rustdoc that folder (`<profile>/deps`, or in the
+// per-unit layout every unit's `out`: cargo_layout.rs) as `-L dependency=`
+// in every compilation: a dependent crate, its tests, doctests, binaries
+// and documentation, and crates further downstream. A build script's own
+// search paths reach none of the rustdoc runs, so a library only in
+// OUT_DIR/lib would not be found when the user's crate is documented or
+// its doctests run. rustc takes any `libtavrin_macros-*.so`
 // in a search path and skips the ones whose crate hash is not the one that
 // the dependent was compiled against, so each copy is named after what that
 // hash depends on, and libraries that rustc tells apart never overwrite
@@ -24,11 +26,11 @@ pub fn install(
     library: &Path,
     metadata: &Path,
     out_dir: &Path,
+    dependency_folder: &Path,
     rustc_verbose_version: &str,
 ) -> Result<PathBuf, String> {
-    let deps = deps_dir(out_dir)?;
     let name = format!("libtavrin_macros-{:016x}.so", build_hash(rustc_verbose_version, metadata)?);
-    replace_file(library, &deps, &name)?;
+    replace_file(library, dependency_folder, &name)?;
     // The same library twice in a dependent's search paths is no ambiguity:
     // rustc takes either of two candidates that carry the same crate hash.
     let own = out_dir.join("lib");
@@ -52,23 +54,6 @@ fn replace_file(source: &Path, folder: &Path, name: &str) -> Result<(), String> 
                 destination.display()
             )
         })
-}
-
-// OUT_DIR is `<target>/<profile>/build/<package>-<hash>/out`, with or
-// without a target triple after `<target>`, and wherever the target folder
-// is (`--target-dir`, CARGO_TARGET_DIR, a workspace's own).
-pub fn deps_dir(out_dir: &Path) -> Result<PathBuf, String> {
-    let build = out_dir.parent().and_then(Path::parent);
-    let profile = build
-        .filter(|b| b.file_name().is_some_and(|n| n == "build"))
-        .and_then(Path::parent);
-    match profile.map(|p| p.join("deps")) {
-        Some(deps) if deps.is_dir() => Ok(deps),
-        _ => Err(format!(
-            "tavrin: OUT_DIR {} is not inside cargo's <profile>/build folder, so the deps folder to copy the library into is unknown",
-            out_dir.display()
-        )),
-    }
 }
 
 // The rustc build (`rustc -vV`: release, commit, host), this package's

@@ -1,13 +1,14 @@
 // Build script: builds the C++ library for the rustc that cargo runs, with the C++ compiler alone, and puts it
 // where rustc finds it.
 use std::env;
-use std::path::{Path, PathBuf};
+use std::path::PathBuf;
 use std::process::ExitCode;
 
 #[allow(dead_code)]
 #[path = "../build_steps/mod.rs"]
 mod build_steps;
 mod cache;
+mod cargo_layout;
 mod compiler;
 mod deps_copy;
 mod library_build;
@@ -62,12 +63,15 @@ fn run() -> Result<(), String> {
     }
     let compiler = compiler::find(&rustc.host)?;
 
-    let deps = deps_copy::deps_dir(&out_dir)?;
-    let cache_folder = cache_folder(&deps);
+    let layout = cargo_layout::folders(&out_dir, env!("CARGO_PKG_NAME"));
+    if let Some(warning) = &layout.warning {
+        println!("cargo:warning={warning}");
+    }
+    let cache_folder = &layout.cache;
     let environment: Vec<String> =
         compiler::COMPILER_ENVIRONMENT.iter().map(|name| format!("{name}={:?}", env::var(name).ok())).collect();
     let entry = cache::entry(
-        &cache_folder,
+        cache_folder,
         &source_dir,
         &[
             env!("CARGO_PKG_VERSION").as_bytes(),
@@ -92,16 +96,15 @@ fn run() -> Result<(), String> {
         entry.store(&built.library, &built.metadata, built.generation)?;
     }
 
-    let own_folder = deps_copy::install(&entry.library(), &entry.metadata(), &out_dir, &rustc.verbose_version)?;
+    let own_folder = deps_copy::install(
+        &entry.library(),
+        &entry.metadata(),
+        &out_dir,
+        &layout.dependency_folder,
+        &rustc.verbose_version,
+    )?;
     println!("cargo:rustc-link-search={}", own_folder.display());
     Ok(())
-}
-
-// `<target>/<profile>/deps` gives `<target>/tavrin-cache` (or, with a target
-// triple, `<target>/<triple>/tavrin-cache`): one cache for every profile.
-fn cache_folder(deps: &Path) -> PathBuf {
-    let profile = deps.parent().unwrap_or(deps);
-    profile.parent().unwrap_or(profile).join("tavrin-cache")
 }
 
 fn required_variable(name: &str) -> Result<String, String> {

@@ -304,19 +304,47 @@ def host_triple(f):
 def check_target_layouts(f):
     # The release profile has folders of its own; with an explicit --target
     # the profile folders move under the triple; with a build folder apart
-    # from the target folder the deps folder moves there. In each the
-    # crate's tests and docs find the library.
+    # from the target folder the deps folder moves there; under the nightly
+    # cargo's per-unit layout there is no deps folder, and each unit's own
+    # out folder is searched. In each the crate builds, its tests and
+    # doctests pass, its docs have the link, and one cache entry serves
+    # both profiles.
+    nightly = f.has_toolchain("nightly")
+    new_layout = ["-Zbuild-dir-new-layout"]
     layouts = [
-        ("--release", ["--release"], {}),
-        ("--target", ["--target", host_triple(f)], {"CARGO_TARGET_DIR": f.fresh_folder("triple-target")}),
-        ("a build folder", [], {"CARGO_TARGET_DIR": f.fresh_folder("split-target"),
-                                "CARGO_BUILD_BUILD_DIR": f.fresh_folder("split-build")}),
+        ("--release", None, ["--release"], {}, f.shared_target),
+        ("--target", None, ["--target", host_triple(f)], {"CARGO_TARGET_DIR": f.fresh_folder("triple-target")},
+         os.path.join(f.work, "triple-target", host_triple(f))),
+        ("a build folder", None, [], {"CARGO_TARGET_DIR": f.fresh_folder("split-target"),
+                                      "CARGO_BUILD_BUILD_DIR": f.fresh_folder("split-build")},
+         os.path.join(f.work, "split-build")),
     ]
-    for title, arguments, extra in layouts:
-        run = f.cargo("pool", "test", *arguments, extra=extra)
+    if nightly:
+        layouts += [
+            ("the per-unit layout", "nightly", new_layout, {"CARGO_TARGET_DIR": f.fresh_folder("per-unit-target")},
+             os.path.join(f.work, "per-unit-target")),
+            ("the per-unit layout in a build folder", "nightly", new_layout,
+             {"CARGO_TARGET_DIR": f.fresh_folder("per-unit-split-target"),
+              "CARGO_BUILD_BUILD_DIR": f.fresh_folder("per-unit-split-build")},
+             os.path.join(f.work, "per-unit-split-build")),
+        ]
+    for title, toolchain, arguments, extra, build_root in layouts:
+        run = f.cargo("pool", "test", *arguments, toolchain=toolchain, extra=extra)
         expect(re.search(r"^test src/lib\.rs - Pool::create \(line \d+\) \.\.\. ok$", run.stdout, re.M),
                "{}: the doctest did not pass".format(title), run)
-        f.cargo("pool", "doc", *arguments, extra=extra)
+        expect("tavrin: OUT_DIR" not in run.stderr, "{}: the layout was not recognized".format(title), run)
+        other_profile = [] if "--release" in arguments else ["--release"]
+        f.cargo("pool", "build", *(arguments + other_profile), toolchain=toolchain, extra=extra)
+        run = f.cargo("pool", "doc", *arguments, toolchain=toolchain, extra=extra)
+        target = extra.get("CARGO_TARGET_DIR", f.shared_target)
+        if "--target" in arguments:
+            target = os.path.join(target, arguments[1])
+        expect_pool_docs(target)
+        cache = os.path.join(build_root, "tavrin-cache")
+        entries = [n for n in os.listdir(cache) if not n.startswith(".")] if os.path.isdir(cache) else []
+        if build_root != f.shared_target:
+            expect(len(entries) == 1, "{}: the cache {} holds {}, not one entry for both profiles".format(
+                title, cache, entries))
 
 
 def check_git_dependency(f):
