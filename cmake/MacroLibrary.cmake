@@ -31,8 +31,13 @@ function(tavrin_add_macro_library target)
   target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/src")
   target_compile_definitions(${target} PRIVATE TAVRIN_WIRE_GENERATION=${ARG_GENERATION})
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${TAVRIN_LIBRARY_OBJECT_FLAGS}>)
-  target_link_options(${target} PRIVATE ${TAVRIN_LIBRARY_LINK_FLAGS} ${TAVRIN_PLATFORM_LINK_FLAGS})
+  # A SHARED target links with -shared and compiles position-independent
+  # code by itself; the description's own -shared and -fPIC stand for both.
+  set(_link_flags ${TAVRIN_LIBRARY_LINK_FLAGS})
+  list(REMOVE_ITEM _link_flags -shared)
+  target_link_options(${target} PRIVATE ${_link_flags} ${TAVRIN_PLATFORM_LINK_FLAGS})
   set_target_properties(${target} PROPERTIES
+    POSITION_INDEPENDENT_CODE OFF
     OUTPUT_NAME "${ARG_OUTPUT_NAME}"
     LIBRARY_OUTPUT_DIRECTORY "${ARG_OUTPUT_DIRECTORY}"
     NO_SONAME ON
