@@ -6,7 +6,7 @@
 
 namespace tavrin::diagnostics {
 
-// case: tests/rustc/fail/edition2015.rs, tests/rustc/fail/edition2015_without_core.rs
+// case: tests/rustc/fail/edition2015.rs "found keyword", tests/rustc/fail/edition2015_without_core.rs "cannot find `core`"
 BuilderStream compile_error_tokens(const syntax::ParseFailure& failure) {
   // The parse and this conversion run in one call on the invocation's
   // thread, so the failure's span handle is good here.

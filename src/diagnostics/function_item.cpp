@@ -96,7 +96,7 @@ std::optional<ParseFailure> parse_function_item(Cursor& c, FunctionItem& out) {
   const size_t rest = c.index();
   skip_visibility(c);
   skip_qualifiers(c);
-  // case: tests/rustc/fail/item_kinds.rs, tests/rustc/fail/item_groups.rs
+  // case: tests/rustc/fail/item_kinds.rs "expected `fn`", tests/rustc/fail/item_groups.rs "expected `fn`"
   if (!c.eat_word("fn")) return c.expected(Message::expected_keyword, "fn");
   TAVRIN_TRY(parse_identifier(c, out.name));
   TAVRIN_TRY(skip_signature_and_body(c));

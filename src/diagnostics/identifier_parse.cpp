@@ -12,13 +12,13 @@ std::optional<syntax::ParseFailure> parse_identifier(syntax::Cursor& c, Ident& o
   const syntax::Cursor start = c;
   syntax::InvisibleDescent descent = syntax::InvisibleDescent::enter(c);
   const Ident* ident = c.ident();
-  // case: tests/rustc/fail/arguments.rs, tests/rustc/fail/argument_groups.rs
+  // case: tests/rustc/fail/arguments.rs "expected identifier", tests/rustc/fail/argument_groups.rs "expected identifier"
   if (ident == nullptr) return start.expected(Message::expected_identifier);
   // The host's printing: raw identifiers print with their prefix, which no
   // reserved word has.
   if (!ident->is_raw) {
     if (const auto word = syntax::reserved_word(symbols::text(ident->sym))) {
-      // case: tests/rustc/fail/reserved_words.rs
+      // case: tests/rustc/fail/reserved_words.rs "found keyword"
       return start.expected(Message::found_keyword, *word);
     }
   }

@@ -22,7 +22,7 @@ std::optional<syntax::ParseFailure> parse_whole_stream(syntax::ParseInput& input
   std::optional<Span> unexpected = c.leftover();
   if (!unexpected) unexpected = c.first_remaining_token();
   if (!unexpected) return std::nullopt;
-  // case: tests/rustc/fail/arguments.rs
+  // case: tests/rustc/fail/arguments.rs "unexpected token"
   return syntax::ParseFailure{syntax::Message::unexpected_token, {}, *unexpected};
 }
 

@@ -23,7 +23,7 @@ std::string format(Message m, std::string_view argument) {
 
 std::string message_text(const ParseFailure& failure) {
   std::string text = format(failure.message, failure.argument);
-  // case: tests/rustc/fail/arguments.rs
+  // case: tests/rustc/fail/arguments.rs "unexpected end of input, expected identifier"
   if (failure.at_end) text = format(Message::at_end_of_input, text);
   return text;
 }

@@ -1,4 +1,4 @@
-// The 52 reserved words of the identifier parse.
+// The reserved words of the identifier parse (reserved_words.def).
 #pragma once
 
 #include <optional>

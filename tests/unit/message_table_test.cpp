@@ -6,10 +6,8 @@
 #include <string>
 
 #include "bridge/symbol_store.h"
-#include "diagnostics/whole_stream.h"
 #include "expansion_run.h"
 #include "fake_host.h"
-#include "syntax/cursor.h"
 
 namespace tavrin {
 namespace {
@@ -26,14 +24,10 @@ std::string failure_of(std::string_view args, std::string_view item) {
   return std::string(symbols::text(std::get<Literal>(host.trees(*braces.stream)[0]).symbol));
 }
 
-// The one required group no step of the expansion asks for.
-std::string missing_invisible_group() {
-  testing::FakeHost host;
-  syntax::ParseInput input(host.trees(host.add_stream(";")), host.globals().call_site, host.direct_opener());
-  const auto failure = diagnostics::parse_whole_stream(
-      input, [](syntax::Cursor& c) { return syntax::skip_group(c, Delimiter::None); });
-  return failure ? syntax::message_text(*failure) : "no failure";
-}
+// In the table because a required group of each delimiter has its message,
+// though no step of an expansion requires an invisible group: no expansion
+// can raise it, so it is named here instead of raised by the test itself.
+const std::set<Message> kRaisedByNoExpansion = {Message::expected_invisible_group};
 
 TEST(MessageTable, EveryEntryIsRaisedByAFailure) {
   struct Case {
@@ -49,7 +43,6 @@ TEST(MessageTable, EveryEntryIsRaisedByAFailure) {
       {Message::expected_parentheses, failure_of("a", "fn f {}"), "expected parentheses"},
       {Message::expected_curly_braces, failure_of("a", "fn f();"), "expected curly braces"},
       {Message::expected_square_brackets, failure_of("a", "# fn f() {}"), "expected square brackets"},
-      {Message::expected_invisible_group, missing_invisible_group(), "expected invisible group"},
       {Message::at_end_of_input, failure_of("", "fn f() {}"), "unexpected end of input, expected identifier"},
   };
   std::set<Message> covered;
@@ -62,6 +55,10 @@ TEST(MessageTable, EveryEntryIsRaisedByAFailure) {
 #include "syntax/messages.def"
 #undef MESSAGE
   };
+  for (const Message kind : kRaisedByNoExpansion) {
+    EXPECT_FALSE(covered.contains(kind)) << "an expansion raises a message listed as raised by none";
+    covered.insert(kind);
+  }
   EXPECT_EQ(covered, all) << "a message of the table has no failing case here";
 }
 

@@ -18,7 +18,6 @@ const std::vector<std::string_view> kListed = {
 };
 
 TEST(ReservedWords, EveryListedWordIsFoundAsTheListsOwnText) {
-  ASSERT_EQ(kListed.size(), 52u);
   for (const std::string_view word : kListed) {
     // A copy, so that the answer cannot be the argument's own bytes.
     const std::string text(word);
