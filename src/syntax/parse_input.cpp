@@ -4,7 +4,7 @@
 namespace tavrin::syntax {
 
 ParseInput::ParseInput(std::vector<TokenTree> top, Span end_span, GroupOpener& opener)
-    : top_{std::move(top), end_span}, opener_(opener), steps_(parse_step_counter()), symbols_(&symbols::local()) {}
+    : top_{std::move(top), end_span}, opener_(opener), symbols_(&symbols::local()) {}
 
 uint32_t ParseInput::enter(const Group& group) {
   Level inner{{}, group.span.close};

@@ -21,6 +21,10 @@ class ParseInput {
   static constexpr uint32_t kTop = 0;
 
   ParseInput(std::vector<TokenTree> top, Span end_span, GroupOpener& opener);
+  // The steps go on the thread's count once, when the parse is over.
+  ~ParseInput() { add_parse_steps(steps_); }
+  ParseInput(const ParseInput&) = delete;
+  ParseInput& operator=(const ParseInput&) = delete;
 
   // A level's trees. Their storage never moves while the input lives (a
   // level added later moves the levels, not their trees), so the view stays
@@ -34,9 +38,9 @@ class ParseInput {
   // empty).
   uint32_t enter(const Group& group);
 
-  // One parse step, on the count of the thread that made the input (found
-  // once, not at every step).
-  void count_step() const { ++*steps_; }
+  // One parse step, counted in the input itself: no thread-local write
+  // at every step of every invocation.
+  void count_step() const { ++steps_; }
   // A symbol's text from the store of the thread that made the input (also
   // found once).
   std::string_view text(Symbol sym) const { return symbols_->text(sym); }
@@ -62,7 +66,7 @@ class ParseInput {
   Level top_;
   std::vector<Level> entered_;
   GroupOpener& opener_;
-  uint64_t* steps_;
+  mutable uint64_t steps_ = 0;
   const symbols::Store* symbols_;
 };
 

@@ -1,7 +1,8 @@
 // The parse's work, counted: one step for every token tree the cursor looks
 // at. Tests and fuzz targets reset the count before a parse and read it
-// after, to judge the work against the size of the input; the count is the
-// calling thread's own, so parses on other threads never mix into it.
+// after the parse input is gone, to judge the work against the size of the
+// input; the count is the calling thread's own, so parses on other threads
+// never mix into it.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +18,8 @@ extern constinit thread_local uint64_t parse_step_count;
 inline uint64_t parse_steps() { return detail::parse_step_count; }
 inline void reset_parse_steps() { detail::parse_step_count = 0; }
 
-// This thread's count itself: the parse input finds it once, and the
-// cursor adds a step through it for each tree it examines, without a
-// lookup of the thread's state at every step.
-inline uint64_t* parse_step_counter() { return &detail::parse_step_count; }
+// Adds a finished parse's steps to this thread's count: each parse input
+// counts its own steps and adds them once, when it goes.
+inline void add_parse_steps(uint64_t steps) { detail::parse_step_count += steps; }
 
 }  // namespace tavrin::syntax

@@ -8,6 +8,7 @@
 #include "bridge/symbol_store.h"
 #include "expansion_run.h"
 #include "fake_host.h"
+#include "syntax/parse_failure.h"
 
 namespace tavrin {
 namespace {
