@@ -645,6 +645,18 @@ def check_package_page_shows_attribute(f):
                    "a doctest of the package did not pass", run)
 
 
+def check_docsrs_on_stable(f):
+    # `--cfg docsrs` given to a stable rustdoc, as anyone's `cargo doc` may: the package documents
+    # with the stand-in that a stable rustdoc shows (no `#![feature]`, E0554 there), and the
+    # dependent's pages have their links.
+    release = re.search(r"^release: (\S+)$", f.run(["rustdoc", "-vV"], HERE).stdout, re.M).group(1)
+    if release.endswith(("-nightly", "-dev")):
+        raise Skip("the default rustdoc is a nightly, {}".format(release))
+    target = f.fresh_folder("docsrs-stable-target")
+    f.cargo("pool", "doc", extra={"CARGO_TARGET_DIR": target, "RUSTDOCFLAGS": "--cfg docsrs"})
+    expect_pool_docs(target)
+
+
 def check_package_contents(f):
     listed = f.run(["cargo", "package", "--list", "--allow-dirty"], ROOT).stdout.split()
     for needed in ["Cargo.toml", "rust/lib.rs", "rust/build_script/main.rs", "rust/build_steps/metadata.rs",
@@ -721,6 +733,7 @@ CHECKS = [
     ("untested-and-refused-rustc", check_untested_and_refused_rustc),
     ("package-itself", check_package_itself),
     ("package-page-shows-attribute", check_package_page_shows_attribute),
+    ("docsrs-on-stable", check_docsrs_on_stable),
     ("package-contents", check_package_contents),
     ("readme-rustc-route", check_readme_rustc_route),
 ]
