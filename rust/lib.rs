@@ -32,8 +32,9 @@
 //! very rustc that cargo runs; the package needs only a C++20 compiler (g++ 12 or clang 14) to build.
 
 // The nightly rustdoc that docs.rs runs (with `--cfg docsrs`) can show a doc-only stand-in as the
-// attribute macro it stands for.
-#![cfg_attr(all(doc, docsrs), feature(macro_attr))]
+// attribute macro it stands for. The build script sets `tavrin_nightly_rustdoc` only for a rustdoc
+// that takes `#![feature]`: a stable one given `--cfg docsrs` gets the stand-in that stable shows.
+#![cfg_attr(all(doc, docsrs, tavrin_nightly_rustdoc), feature(macro_attr))]
 
 // `cargo doc` hands rustdoc only the deps folder, as `-L dependency=`, and none of the build
 // script's search paths: rustc never looks a crate named here up in a `dependency` path, so while
@@ -41,7 +42,7 @@
 // way to document an attribute macro written in this crate. A dependent's rustdoc loads it through
 // this crate's compiled metadata, and this crate's doctests get the build script's search path.
 // On this crate's own page a doc-only `macro_rules!` stands in for it: an attribute one under
-// docs.rs's flags, a bang one, all that a stable rustdoc shows, elsewhere.
+// docs.rs's flags on a nightly, a bang one, all that a stable rustdoc shows, elsewhere.
 #[cfg(not(doc))]
 extern crate tavrin_macros;
 
@@ -71,14 +72,14 @@ This is an attribute macro, used as `#[corresponds(C_name)]`."#
     };
 }
 
-#[cfg(all(doc, docsrs))]
+#[cfg(all(doc, docsrs, tavrin_nightly_rustdoc))]
 #[doc = corresponds_docs!()]
 #[macro_export]
 macro_rules! corresponds {
     attr($c_name:ident) ($($item:tt)*) => { $($item)* };
 }
 
-#[cfg(all(doc, not(docsrs)))]
+#[cfg(all(doc, not(all(docsrs, tavrin_nightly_rustdoc))))]
 #[doc = corresponds_docs!()]
 #[macro_export]
 macro_rules! corresponds {

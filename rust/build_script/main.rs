@@ -12,6 +12,7 @@ mod cargo_layout;
 mod compiler;
 mod deps_copy;
 mod library_build;
+mod rustdoc_channel;
 
 use build_steps::description::{Description, Releases};
 use build_steps::rustc_release::Rustc;
@@ -40,6 +41,7 @@ fn run() -> Result<(), String> {
     // wraps every compilation, and that wrapper is no compiler to query.
     let rustc = Rustc::query(&[required_variable("RUSTC")?]).map_err(|e| format!("tavrin: {e}"))?;
     let jobs = env::var("NUM_JOBS").ok().and_then(|n| n.parse().ok()).unwrap_or(2);
+    rustdoc_channel::emit(&rustc.release);
 
     for base in ["CXX", "CXXFLAGS"] {
         for name in compiler::variable_names(base, &rustc.host) {

@@ -11,6 +11,8 @@ substring of a check's name. The checks build and run a copy of this checkout, i
 and commits, in `DIR/tavrin`: the package's folder has the package's name, as in a clone
 named after it, whatever this checkout's folder is called.
 
+The package also goes through `cargo package` and is served as a registry serves it, from a
+directory source that stands for crates.io, to a crate whose dependency line is `tavrin = "0.1"`.
 The README's commands for rustc without cargo run too, as the README writes them, with the build
 folder moved into DIR; so do the README's example command and, for each toolchain, the editors'
 proc-macro server with the library that cargo built for it.
@@ -152,7 +154,11 @@ def check_build(f):
 
 
 def check_test(f):
-    run = f.cargo("pool", "test")
+    expect_pool_tests(f.cargo("pool", "test"))
+
+
+def expect_pool_tests(run):
+    """The pool fixture's unit test, integration test and doctest passed in `run`."""
     expect_passed_tests(run, ["tests::put_values_are_counted_and_summed",
                               "the_public_api_and_a_local_wrapper_work"])
     expect(re.search(r"^test src/lib\.rs - Pool::create \(line \d+\) \.\.\. ok$", run.stdout, re.M),
@@ -347,15 +353,24 @@ def check_target_layouts(f):
                 title, cache, entries))
 
 
+def pool_taking(f, name, dependency):
+    """A copy of the pool fixture in WORK/name whose dependency line on the package is
+    `tavrin = <dependency>`."""
+    crate = f.fresh_folder(name)
+    for part in ["src", "tests"]:
+        shutil.copytree(os.path.join(HERE, "pool", part), os.path.join(crate, part))
+    manifest = open(os.path.join(HERE, "pool", "Cargo.toml"), encoding="utf-8").read()
+    manifest, count = re.subn(r'^tavrin = .*$', lambda _: "tavrin = " + dependency, manifest, flags=re.M)
+    expect(count == 1, "the pool fixture's manifest has no one dependency line on the package")
+    with open(os.path.join(crate, "Cargo.toml"), "w", encoding="utf-8") as out:
+        out.write(manifest)
+    return crate
+
+
 def check_git_dependency(f):
     # The package by git, cloned from this checkout's committed state; a
     # file URL touches no network.
-    crate = f.fresh_folder("git-user")
-    shutil.copytree(os.path.join(HERE, "pool", "src"), os.path.join(crate, "src"))
-    manifest = open(os.path.join(HERE, "pool", "Cargo.toml"), encoding="utf-8").read()
-    manifest = re.sub(r'^tavrin = .*$', 'tavrin = {{ git = "file://{}" }}'.format(ROOT), manifest, flags=re.M)
-    with open(os.path.join(crate, "Cargo.toml"), "w", encoding="utf-8") as out:
-        out.write(manifest)
+    crate = pool_taking(f, "git-user", '{{ git = "file://{}" }}'.format(ROOT))
     extra = {"CARGO_NET_OFFLINE": "false", "CARGO_NET_GIT_FETCH_WITH_CLI": "true",
              "CARGO_HOME": f.fresh_folder("git-cargo-home"),
              "CARGO_TARGET_DIR": f.fresh_folder("git-target")}
@@ -520,8 +535,7 @@ def check_without_build_tools(f):
         expect(shutil.which(tool, path=path) is None, "{} is still on the PATH".format(tool))
     run = f.cargo("pool", "test", extra=extra)
     expect("Compiling tavrin" in run.stderr, "the package was not built there", run)
-    expect(re.search(r"^test src/lib\.rs - Pool::create \(line \d+\) \.\.\. ok$", run.stdout, re.M),
-           "the doctest of Pool::create did not pass", run)
+    expect_pool_tests(run)
     f.cargo("pool", "doc", extra=extra)
     expect_pool_docs(extra["CARGO_TARGET_DIR"])
 
@@ -673,17 +687,80 @@ def check_package_page_shows_attribute(f):
                    "a doctest of the package did not pass", run)
 
 
+def check_docsrs_on_stable(f):
+    # `--cfg docsrs` given to a stable rustdoc, as anyone's `cargo doc` may: the package documents
+    # with the stand-in that a stable rustdoc shows (no `#![feature]`, E0554 there), and the
+    # dependent's pages have their links.
+    release = re.search(r"^release: (\S+)$", f.run(["rustdoc", "-vV"], HERE).stdout, re.M).group(1)
+    if release.endswith(("-nightly", "-dev")):
+        raise Skip("the default rustdoc is a nightly, {}".format(release))
+    target = f.fresh_folder("docsrs-stable-target")
+    f.cargo("pool", "doc", extra={"CARGO_TARGET_DIR": target, "RUSTDOCFLAGS": "--cfg docsrs"})
+    expect_pool_docs(target)
+
+
 def check_package_contents(f):
-    listed = f.run(["cargo", "package", "--list", "--allow-dirty"], ROOT).stdout.split()
+    run = f.run(["cargo", "package", "--list", "--allow-dirty"], ROOT)
+    expect("warning" not in run.stderr, "cargo warns about the package", run)
+    listed = run.stdout.split()
     for needed in ["Cargo.toml", "rust/lib.rs", "rust/build_script/main.rs", "rust/build_steps/metadata.rs",
                    "rustc/declaration_crate.rs", "rustc/releases.list", "src/library.list",
                    "src/lib/declarations.cpp", "LICENSE-MIT", "LICENSE-APACHE"]:
         expect(needed in listed, "the package lacks {}".format(needed))
     stray = [name for name in listed if name.split("/")[0] in ("tests", "bench", "examples", ".ci", "cmake")]
     expect(not stray, "the package carries files the build does not need: {}".format(stray[:5]))
-    # Building the packaged crate from its own files proves it self-contained.
+
+
+def check_package_as_a_registry_serves_it(f):
+    # The package as `cargo package` makes it and a registry serves it: the
+    # `.crate` unpacked into a directory source that stands for crates.io,
+    # and a crate whose one setup is `tavrin = "0.1"` builds, tests (its
+    # doctest too) and documents from it, offline. A file that the build
+    # needs and the manifest's `include` leaves out fails here. `cargo
+    # package` itself first builds the packaged crate alone from its files.
     target = f.fresh_folder("package-target")
     f.run(["cargo", "package", "--allow-dirty", "--target-dir", target], ROOT)
+    packages = [n for n in os.listdir(os.path.join(target, "package")) if n.endswith(".crate")]
+    expect(len(packages) == 1, "cargo package made {}, not one .crate".format(packages))
+    source = directory_source(os.path.join(target, "package", packages[0]), f.fresh_folder("registry-source"))
+    crate = pool_taking(f, "registry-user", '"0.1"')
+    os.makedirs(os.path.join(crate, ".cargo"))
+    with open(os.path.join(crate, ".cargo", "config.toml"), "w", encoding="utf-8") as config:
+        config.write('[source.crates-io]\nreplace-with = "packaged"\n\n'
+                     '[source.packaged]\ndirectory = "{}"\n'.format(source))
+    extra = {"CARGO_TARGET_DIR": f.fresh_folder("registry-user-target")}
+    run = f.run(["cargo", "test"], crate, extra=extra)
+    expect_pool_tests(run)
+    expect(re.search(r"^\s*Compiling tavrin v0\.1\.0$", run.stderr, re.M),
+           "the package was not built as a registry's (no path after its version)", run)
+    lock = open(os.path.join(crate, "Cargo.lock"), encoding="utf-8").read()
+    expect(re.search(r'name = "tavrin"\nversion = "0\.1\.0"\nsource = "registry\+', lock),
+           "Cargo.lock does not take the package from the registry:\n" + lock)
+    f.run(["cargo", "doc"], crate, extra=extra)
+    expect_pool_docs(extra["CARGO_TARGET_DIR"])
+
+
+def directory_source(package, folder):
+    """The `.crate` at `package` unpacked into `folder`, a cargo `directory` source: each crate
+    in a folder of its own, beside a `.cargo-checksum.json` with the sha256 of every file and of
+    the `.crate`. Returns `folder`."""
+    import hashlib
+    import tarfile
+    os.makedirs(folder)
+    with tarfile.open(package) as archive:
+        archive.extractall(folder, filter="data")
+    crates = os.listdir(folder)
+    expect(len(crates) == 1, "the .crate holds {}, not one folder".format(crates))
+    crate = os.path.join(folder, crates[0])
+
+    def sha256(path):
+        with open(path, "rb") as file:
+            return hashlib.sha256(file.read()).hexdigest()
+    files = {os.path.relpath(os.path.join(root, name), crate): sha256(os.path.join(root, name))
+             for root, _, names in os.walk(crate) for name in names}
+    with open(os.path.join(crate, ".cargo-checksum.json"), "w", encoding="utf-8") as checksums:
+        json.dump({"files": files, "package": sha256(package)}, checksums)
+    return folder
 
 
 def readme_text():
@@ -749,7 +826,9 @@ CHECKS = [
     ("untested-and-refused-rustc", check_untested_and_refused_rustc),
     ("package-itself", check_package_itself),
     ("package-page-shows-attribute", check_package_page_shows_attribute),
+    ("docsrs-on-stable", check_docsrs_on_stable),
     ("package-contents", check_package_contents),
+    ("package-as-a-registry-serves-it", check_package_as_a_registry_serves_it),
     ("readme-rustc-route", check_readme_rustc_route),
 ]
 
