@@ -6,7 +6,8 @@ Usage: run_cargo_tests.py --work DIR [CHECK ...]
 
 DIR holds everything the run writes: the shared target folder (`DIR/target`), the target folders
 that a check needs fresh (another `--target-dir`, a target triple, a build folder apart, a git
-checkout of this repository's committed state), and copies of fixtures. CHECK filters by
+checkout of this repository's committed state, a small tmpfs mounted as a target folder that fills
+up, where mounting is allowed), and copies of fixtures. CHECK filters by
 substring of a check's name. The checks build and run a copy of this checkout, its working tree
 and commits, in `DIR/tavrin`: the package's folder has the package's name, as in a clone
 named after it, whatever this checkout's folder is called.
@@ -470,6 +471,9 @@ def check_full_disk_names_its_cause(f):
     # the folder, though its log could not be written; the build on the
     # freed disk succeeds. Without the right to mount, a compiler that fails
     # as the assembler does on a full disk stands in.
+    folder = os.path.join(f.work, "full-disk")
+    if os.path.ismount(folder):
+        unmount(folder)
     folder = f.fresh_folder("full-disk")
     os.makedirs(folder)
     mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64m", "tmpfs", folder],
@@ -488,7 +492,9 @@ def check_full_disk_names_its_cause(f):
                 filler.write(bytes(free.f_bavail * free.f_frsize - 64 * 1024))
         else:
             print("note: full-disk: mounting a tmpfs was refused; a compiler that fails writing its object stands in")
-            stand_in = write_script(os.path.join(f.fresh_folder("full-disk-compiler"), "g++"), (
+            stand_in_folder = f.fresh_folder("full-disk-compiler")
+            os.makedirs(stand_in_folder)
+            stand_in = write_script(os.path.join(stand_in_folder, "g++"), (
                 "#!/bin/sh\n"
                 "for arg; do case $arg in *.o) echo \"/tmp/cc.s: Fatal error: $arg: No space left on device\" >&2; exit 1;;"
                 " esac; done\nexec g++ \"$@\"\n"))
@@ -503,7 +509,13 @@ def check_full_disk_names_its_cause(f):
             f.cargo("pool", "build", extra=full)
     finally:
         if mounted:
-            subprocess.run(["umount", folder], check=False)
+            unmount(folder)
+
+
+def unmount(folder):
+    """Unmounts `folder`; lazily when a process that has just ended still holds it."""
+    if subprocess.run(["umount", folder], capture_output=True).returncode != 0:
+        subprocess.run(["umount", "--lazy", folder], check=False)
 
 
 def check_verbose_build_shows_its_steps(f):
