@@ -58,8 +58,8 @@ pub fn find(host: &str) -> Result<Compiler, String> {
         let advice = match command.len() {
             1 => "The library is C++20: install g++ 12 or clang 14 (or newer), or set CXX to one.",
             // case: tests/cargo/run_cargo_tests.py
-            _ => "CXX is split on whitespace, as `cc`-built crates split it, so that `ccache g++` works; \
-                  for a compiler whose path has a space, set CXX to a link to it in a folder without one.",
+            _ => "CXX is split on whitespace, as `cc`-built crates split it (`ccache g++` runs `ccache` with \
+                  the argument `g++`); for a compiler whose path has a space, set CXX to a link to it whose path has none.",
         };
         format!("tavrin: the C++ compiler {named} could not be run: {e}.\n{advice}")
     })?;

@@ -58,8 +58,8 @@ fn kind_of(line: &str) -> Option<usize> {
 }
 
 // The first line of the best kind present, with the lines that belong to it: the source lines and
-// carets a compiler prints indented under it, and for ld the lines of the same kind after it (it
-// reports each undefined symbol on its own line). Without any such line: the driver's summary, else the start
+// carets a compiler prints indented under it, lld's `>>> referenced by`, and for ld the lines of
+// the same kind after it, a few (it reports each undefined symbol on its own line). Without any such line: the driver's summary, else the start
 // of the output.
 pub fn first_lines(output: &str) -> String {
     let lines: Vec<&str> = output.lines().filter(|l| !l.trim().is_empty()).collect();
@@ -75,7 +75,7 @@ pub fn first_lines(output: &str) -> String {
     let mut end = start + 1;
     while end < lines.len() && end - start < SHOWN_LINES {
         let line = lines[end];
-        let belongs = line.starts_with([' ', '|']) || (best == Some(LINKER_KIND) && kinds[end] == best);
+        let belongs = line.starts_with([' ', '|', '>']) || (best == Some(LINKER_KIND) && kinds[end] == best && end - start < 4);
         if !belongs {
             break;
         }
