@@ -121,7 +121,7 @@ pub fn build(inputs: &Inputs) -> Result<Built, String> {
         Err(failures) => {
             let mut message = String::from("tavrin: ");
             message.push_str(&smoke_check::failed_text(
-                &command_text(&rustc.command),
+                &rustc.shown(),
                 &rustc.version,
                 &rustc.release,
                 inputs.untested.as_deref(),

@@ -258,8 +258,9 @@ pub fn kept_text(version: &str, tested: bool, generation: u32) -> String {
     }
 }
 
-// Why no library was kept (each build puts its own name before it): for a known rustc, the one generation's failure;
-// for an untested one (`untested` holds the releases that were tested), the
+// Why no library was kept, without a prefix: each build puts its own name
+// before it. For a known rustc, the one generation's failure; for an
+// untested one (`untested` holds the releases that were tested), the
 // unknown bridge and every generation tried.
 pub fn failed_text(
     rustc: &str,
