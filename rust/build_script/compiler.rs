@@ -7,12 +7,17 @@
 use std::env;
 use std::process::Command;
 
+use crate::build_steps::tool_output::command_text;
+
 pub struct Compiler {
-    // The program and its own arguments (`ccache g++` is two words).
+    // The program and its own arguments: the variable is split on whitespace, as `cc` splits it,
+    // so `ccache g++` is two words.
     pub command: Vec<String>,
     // Where the command came from, as messages name it.
     pub origin: String,
     pub flags: Vec<String>,
+    // The variable the flags came from, as messages name it.
+    pub flags_origin: String,
     // All of `--version`: with the command, what names this compiler.
     pub version: String,
 }
@@ -44,30 +49,72 @@ pub fn find(host: &str) -> Result<Compiler, String> {
         None => ("the default, as CXX is not set".to_owned(), "c++".to_owned()),
     };
     let command: Vec<String> = command.split_whitespace().map(str::to_owned).collect();
-    let flags = match lookup("CXXFLAGS", host) {
-        Some((_, value)) => value.split_whitespace().map(str::to_owned).collect(),
-        None => Vec::new(),
+    let (flags_origin, flags) = match lookup("CXXFLAGS", host) {
+        Some((name, value)) => (name, value.split_whitespace().map(str::to_owned).collect()),
+        None => ("CXXFLAGS".to_owned(), Vec::new()),
     };
-    let shown = command.join(" ");
+    let named = named(&command, &origin);
     let output = Command::new(&command[0]).args(&command[1..]).arg("--version").output().map_err(|e| {
-        format!(
-            "tavrin: the C++ compiler `{shown}` ({origin}) could not be run: {e}.\n\
-             The library is C++20: install g++ 12 or clang 14 (or newer), or set CXX to one."
-        )
+        let advice = match command.len() {
+            1 => "The library is C++20: install g++ 12 or clang 14 (or newer), or set CXX to one.",
+            // case: tests/cargo/run_cargo_tests.py
+            _ => "CXX is split on whitespace, as `cc`-built crates split it (`ccache g++` runs `ccache` with \
+                  the argument `g++`); for a compiler whose path has a space, set CXX to a link to it whose path has none.",
+        };
+        format!("tavrin: the C++ compiler {named} could not be run: {e}.\n{advice}")
     })?;
     if !output.status.success() {
         return Err(format!(
-            "tavrin: the C++ compiler `{shown}` ({origin}) failed to report its version ({}):\n{}",
+            "tavrin: the C++ compiler {named} failed to report its version ({}): `{} --version`:\n{}",
             output.status,
+            command_text(&command),
             String::from_utf8_lossy(&output.stderr)
         ));
     }
     let version = String::from_utf8_lossy(&output.stdout).into_owned();
-    Ok(Compiler { command, origin, flags, version })
+    Ok(Compiler { command, origin, flags, flags_origin, version })
+}
+
+// The program that runs, in backquotes, and where it came from; for a
+// command of more than one word, the words it was split into, so that a
+// path with a space in it shows what became of it.
+fn named(command: &[String], origin: &str) -> String {
+    if command.len() == 1 {
+        return format!("`{}` ({origin})", command[0]);
+    }
+    let words: Vec<String> = command.iter().map(|w| format!("`{w}`")).collect();
+    format!("`{}` ({origin}, split on whitespace into {})", command[0], words.join(" "))
 }
 
 impl Compiler {
-    pub fn shown(&self) -> String {
-        self.command.join(" ")
+    pub fn named(&self) -> String {
+        named(&self.command, &self.origin)
+    }
+
+    // The first line of `--version`, or that there was none.
+    pub fn version_line(&self) -> &str {
+        self.version.lines().next().filter(|l| !l.trim().is_empty()).unwrap_or("no version")
+    }
+
+    // What the library cache's key takes from the compiler, in one line.
+    pub fn key_summary(&self) -> String {
+        let set: Vec<String> = COMPILER_ENVIRONMENT
+            .iter()
+            .filter_map(|name| env::var(name).ok().map(|value| format!("{name}={value}")))
+            .collect();
+        let flags = match self.flags.is_empty() {
+            true => "no flags".to_owned(),
+            false => format!("flags `{}` (from {})", command_text(&self.flags), self.flags_origin),
+        };
+        let environment = match set.is_empty() {
+            true => "no compiler environment".to_owned(),
+            false => format!("environment `{}`", command_text(&set)),
+        };
+        format!(
+            "the C++ compiler `{}` ({}), version `{}`, {flags}, {environment}",
+            command_text(&self.command),
+            self.origin,
+            self.version_line()
+        )
     }
 }

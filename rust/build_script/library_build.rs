@@ -1,15 +1,18 @@
 // Compiles and links the library with the C++ compiler alone: the batches in parallel, the metadata step
 // beside them, then one shared object for each candidate generation, proved by the smoke check.
-use std::fs::{self, File};
+use std::fs;
 use std::path::{Path, PathBuf};
 use std::process::{Command, Stdio};
 use std::sync::Mutex;
 use std::thread;
+use std::time::Instant;
 
 use crate::build_steps::description::Description;
 use crate::build_steps::metadata::{self, Generated};
 use crate::build_steps::rustc_release::Rustc;
+use crate::build_steps::tool_output::{self, command_text, io_failure};
 use crate::build_steps::{platform, smoke_check};
+use crate::causes;
 use crate::compiler::Compiler;
 
 pub struct Inputs<'a> {
@@ -32,25 +35,26 @@ pub struct Built {
 }
 
 // One compiler run: what it does, as messages say it ("compiling batch_1"),
-// and its arguments after the compiler command.
+// its arguments after the compiler command, and the file it must write.
 struct Job {
     name: String,
     args: Vec<String>,
+    output: PathBuf,
 }
 
 pub fn build(inputs: &Inputs) -> Result<Built, String> {
     let work = inputs.work;
     if work.exists() {
-        fs::remove_dir_all(work).map_err(|e| format!("tavrin: clearing {} failed: {e}", work.display()))?;
+        fs::remove_dir_all(work).map_err(|e| format!("tavrin: {}", io_failure("clearing", work, &e)))?;
     }
-    fs::create_dir_all(work.join("logs")).map_err(|e| format!("tavrin: creating {} failed: {e}", work.display()))?;
+    fs::create_dir_all(work.join("logs")).map_err(|e| format!("tavrin: {}", io_failure("creating", work, &e)))?;
     let compile_flags = compile_flags(inputs);
 
     let mut jobs = Vec::new();
     for index in 0..inputs.description.batches.len() {
         let source = work.join(format!("batch_{}.cpp", index + 1));
         fs::write(&source, inputs.description.batch_text(index))
-            .map_err(|e| format!("tavrin: writing {} failed: {e}", source.display()))?;
+            .map_err(|e| format!("tavrin: {}", io_failure("writing", &source, &e)))?;
         jobs.push(compile_job(&format!("batch_{}", index + 1), &compile_flags, &source, work));
     }
     let generation_source = inputs.source_dir.join("src").join(&inputs.description.generation_source);
@@ -63,9 +67,12 @@ pub fn build(inputs: &Inputs) -> Result<Built, String> {
     // The metadata step needs only rustc, so it runs beside the compiles.
     let generated = thread::scope(|scope| {
         let metadata_step = scope.spawn(|| {
-            let crate_metadata =
-                metadata::compile_declaration_crate(&inputs.rustc.command, inputs.source_dir, &work.join("declaration_crate"));
-            crate_metadata.and_then(|m| metadata::write_generated(&m, &work.join("generated")))
+            let started = Instant::now();
+            let crate_work = work.join("declaration_crate");
+            let crate_metadata = metadata::compile_declaration_crate(&inputs.rustc.command, inputs.source_dir, &crate_work)?;
+            let millis = started.elapsed().as_millis();
+            println!("tavrin: the metadata step in {millis} ms: {}", command_text(&crate_metadata.command));
+            metadata::write_generated(&crate_metadata, &work.join("generated"))
         });
         let compiled = run_jobs(inputs.compiler, jobs, inputs.jobs, work);
         let generated = metadata_step.join().unwrap_or_else(|_| Err("the metadata step panicked".to_owned()));
@@ -73,20 +80,22 @@ pub fn build(inputs: &Inputs) -> Result<Built, String> {
         generated.map_err(|e| format!("tavrin: {e}"))
     })?;
 
-    let metadata_object = vec![
+    let metadata_object = work.join("metadata.o");
+    let args = vec![
         "-c".to_owned(),
         generated.assembly.display().to_string(),
         "-o".to_owned(),
-        work.join("metadata.o").display().to_string(),
+        metadata_object.display().to_string(),
     ];
-    run_jobs(inputs.compiler, vec![Job { name: "assembling the metadata".to_owned(), args: metadata_object }], 1, work)?;
+    let assembly = Job { name: "assembling the metadata".to_owned(), args, output: metadata_object };
+    run_jobs(inputs.compiler, vec![assembly], 1, work)?;
 
     let mut links = Vec::new();
     let mut candidates = Vec::new();
     for &generation in inputs.candidates {
         let library = work.join(format!("generation-{generation}")).join(platform::LIBRARY_FILE);
         fs::create_dir_all(library.parent().expect("a folder"))
-            .map_err(|e| format!("tavrin: creating {} failed: {e}", library.display()))?;
+            .map_err(|e| format!("tavrin: {}", io_failure("creating", &library, &e)))?;
         links.push(link_job(inputs, &generated, generation, &library));
         candidates.push((generation, library));
     }
@@ -95,21 +104,37 @@ pub fn build(inputs: &Inputs) -> Result<Built, String> {
     let crate_file = inputs.source_dir.join(smoke_check::SMOKE_CRATE);
     let check_work = work.join("smoke-check");
     let rustc = inputs.rustc;
+    let started = Instant::now();
     match smoke_check::choose(&rustc.command, &crate_file, &candidates, &check_work) {
         Ok(generation) => {
+            println!(
+                "tavrin: the build-time check in {} ms with `{}` ({}): wire generation {generation} passed",
+                started.elapsed().as_millis(),
+                command_text(&rustc.command),
+                rustc.version
+            );
             let kept = &candidates.iter().find(|c| c.0 == generation).expect("a candidate").1;
             let library = work.join(platform::LIBRARY_FILE);
-            fs::rename(kept, &library).map_err(|e| format!("tavrin: moving {} failed: {e}", kept.display()))?;
+            fs::rename(kept, &library).map_err(|e| format!("tavrin: {}", io_failure("moving", kept, &e)))?;
             Ok(Built { library, metadata: generated.metadata, generation })
         }
-        Err(failures) => Err(smoke_check::failed_text(
-            &rustc.shown(),
-            &rustc.version,
-            &rustc.release,
-            inputs.untested.as_deref(),
-            &failures,
-            &check_work,
-        )),
+        Err(failures) => {
+            let mut message = String::from("tavrin: ");
+            message.push_str(&smoke_check::failed_text(
+                &rustc.shown(),
+                &rustc.version,
+                &rustc.release,
+                inputs.untested.as_deref(),
+                &failures,
+                &check_work,
+            ));
+            if let Some(cause) = causes::of_failed_check(inputs.compiler) {
+                message.push_str("\nThe cause: ");
+                message.push_str(&cause);
+                message.push('.');
+            }
+            Err(message)
+        }
     }
 }
 
@@ -125,12 +150,13 @@ fn compile_flags(inputs: &Inputs) -> Vec<String> {
 }
 
 fn compile_job(name: &str, flags: &[String], source: &Path, work: &Path) -> Job {
+    let output = work.join(format!("{name}.o"));
     let mut args = flags.to_vec();
     args.push("-c".to_owned());
     args.push(source.display().to_string());
     args.push("-o".to_owned());
-    args.push(work.join(format!("{name}.o")).display().to_string());
-    Job { name: format!("compiling {name}"), args }
+    args.push(output.display().to_string());
+    Job { name: format!("compiling {name}"), args, output }
 }
 
 // The objects in the order the CMake build links them.
@@ -146,7 +172,7 @@ fn link_job(inputs: &Inputs, generated: &Generated, generation: u32, library: &P
     }
     args.push(work.join(format!("generation_{generation}.o")).display().to_string());
     args.push(work.join("metadata.o").display().to_string());
-    Job { name: format!("linking generation {generation}"), args }
+    Job { name: format!("linking generation {generation}"), args, output: library.to_path_buf() }
 }
 
 // Runs the jobs on up to `limit` at a time; the first failure is reported
@@ -172,42 +198,59 @@ fn run_jobs(compiler: &Compiler, jobs: Vec<Job>, limit: usize, work: &Path) -> R
     }
 }
 
+// Runs one job with its output kept in memory, then written to its log: a
+// log that cannot be written (a full disk) takes nothing from the message.
 fn run_job(compiler: &Compiler, job: &Job, work: &Path) -> Result<(), String> {
     let log_path = work.join("logs").join(format!("{}.log", job.name.replace(' ', "_")));
-    let log = File::create(&log_path).map_err(|e| format!("tavrin: creating {} failed: {e}", log_path.display()))?;
-    let errors = log.try_clone().map_err(|e| format!("tavrin: opening {} failed: {e}", log_path.display()))?;
-    let status = Command::new(&compiler.command[0])
-        .args(&compiler.command[1..])
-        .args(&job.args)
-        .stdin(Stdio::null())
-        .stdout(log)
-        .stderr(errors)
-        .status()
-        .map_err(|e| format!("tavrin: the C++ compiler `{}` ({}) could not be run: {e}", compiler.shown(), compiler.origin))?;
-    if status.success() {
+    let mut words = compiler.command.clone();
+    words.extend(job.args.iter().cloned());
+    let command = command_text(&words);
+    let started = Instant::now();
+    let run = Command::new(&words[0]).args(&words[1..]).stdin(Stdio::null()).output().map_err(|e| {
+        format!("tavrin: {} of the C++ library: the C++ compiler {} could not be run: {e}", job.name, compiler.named())
+    })?;
+    println!("tavrin: {} in {} ms: {command}", job.name, started.elapsed().as_millis());
+    let mut output = run.stdout;
+    output.extend_from_slice(&run.stderr);
+    let logged = fs::write(&log_path, &output);
+    if run.status.success() && job.output.is_file() {
         return Ok(());
     }
-    let output = fs::read_to_string(&log_path).unwrap_or_default();
-    Err(format!(
-        "tavrin: {} of the C++ library with `{}` ({}) failed ({status}); the compiler's first error:\n{}\n(all of its output: {})",
-        job.name,
-        compiler.shown(),
-        compiler.origin,
-        first_error(&output),
-        log_path.display()
-    ))
-}
-
-// From the first line that reports an error (`file:line: error: …`, or the
-// linker's `error: …`) to the next line that starts
-// another message at the left margin, at most 20 lines; else the start of
-// the output.
-fn first_error(output: &str) -> String {
-    let lines: Vec<&str> = output.lines().collect();
-    let start = lines.iter().position(|l| l.starts_with("error") || l.contains(": error")).unwrap_or(0);
-    let mut end = start + 1;
-    while end < lines.len() && end - start < 20 && lines[end].starts_with([' ', '|']) {
-        end += 1;
+    let output = String::from_utf8_lossy(&output);
+    let mut message = if run.status.success() {
+        // case: tests/cargo/run_cargo_tests.py
+        format!(
+            "tavrin: {} of the C++ library with {} exited successfully but wrote no {}: \
+             it did not act as a C++ compiler (its `--version` said: {}). \
+             Set CXX to a C++ compiler such as g++ or clang++.",
+            job.name,
+            compiler.named(),
+            job.output.display(),
+            compiler.version_line()
+        )
+    } else {
+        format!(
+            "tavrin: {} of the C++ library with {} failed ({}); the compiler's first error:\n{}",
+            job.name,
+            compiler.named(),
+            run.status,
+            tool_output::first_lines(&output)
+        )
+    };
+    if let Some(cause) = causes::of_compiler_run(compiler, &output, work) {
+        message.push_str("\nThe cause: ");
+        message.push_str(&cause);
+        message.push('.');
     }
-    lines[start.min(lines.len())..end.min(lines.len())].join("\n")
+    message.push_str("\nThe command, as run: ");
+    message.push_str(&command);
+    match logged {
+        Ok(()) => message.push_str(&format!("\n(all of its output: {})", log_path.display())),
+        Err(e) => {
+            message.push_str("\n(its output could not be kept: ");
+            message.push_str(&io_failure("writing", &log_path, &e));
+            message.push(')');
+        }
+    }
+    Err(message)
 }

@@ -9,6 +9,7 @@ use std::process::ExitCode;
 mod build_steps;
 mod cache;
 mod cargo_layout;
+mod causes;
 mod compiler;
 mod deps_copy;
 mod library_build;
@@ -84,6 +85,13 @@ fn run() -> Result<(), String> {
             environment.join("\0").as_bytes(),
         ],
     )?;
+    // Under `cargo build -vv`, what the key was made of and what it found.
+    let version = env!("CARGO_PKG_VERSION");
+    println!("tavrin: the library cache's key: tavrin {version}, {}, {}, the sources", rustc.version, compiler.key_summary());
+    match entry.generation() {
+        Some(g) => println!("tavrin: library cache hit, built before (wire generation {g}): {}", entry.folder.display()),
+        None => println!("tavrin: library cache miss, building into {}", entry.folder.display()),
+    }
     if entry.generation().is_none() {
         let built = library_build::build(&library_build::Inputs {
             source_dir: &source_dir,

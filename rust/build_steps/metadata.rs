@@ -5,6 +5,7 @@ use std::path::{Path, PathBuf};
 use std::process::Command;
 
 use super::platform;
+use super::tool_output::{command_text, io_failure, no_space};
 
 // The name that the source folder's path has inside the declaration crate's
 // metadata, whatever the checkout: the crate is then the same bytes from
@@ -15,36 +16,48 @@ pub const DECLARATION_CRATE: &str = "rustc/declaration_crate.rs";
 pub struct Metadata {
     pub bytes: Vec<u8>,
     pub hash: String,
+    // The rustc command that compiled the crate, with all its arguments.
+    pub command: Vec<String>,
 }
 
 // Compiles the declaration crate in `work`, which it creates.
 pub fn compile_declaration_crate(rustc: &[String], source_dir: &Path, work: &Path) -> Result<Metadata, String> {
-    fs::create_dir_all(work).map_err(|e| format!("creating {} failed: {e}", work.display()))?;
-    let shown = rustc.join(" ");
-    let (program, args) = rustc.split_first().ok_or("the rustc command is empty")?;
+    fs::create_dir_all(work).map_err(|e| io_failure("creating", work, &e))?;
+    let shown = command_text(rustc);
     let output_file = work.join(platform::DECLARATION_FILE);
+    let mut command = rustc.to_vec();
+    for arg in ["--crate-type", "proc-macro", "--crate-name", "tavrin_macros", "--edition", "2021"] {
+        command.push(arg.to_owned());
+    }
+    command.push(format!("--remap-path-prefix={}={REMAPPED_SOURCE}", source_dir.display()));
+    command.push(format!("--remap-path-prefix={}=.", work.display()));
+    command.push("-o".to_owned());
+    command.push(output_file.display().to_string());
+    command.push(source_dir.join(DECLARATION_CRATE).display().to_string());
+    let (program, args) = command.split_first().ok_or("the rustc command is empty")?;
     let output = Command::new(program)
         .args(args)
-        .args(["--crate-type", "proc-macro", "--crate-name", "tavrin_macros", "--edition", "2021"])
-        .arg(format!("--remap-path-prefix={}={REMAPPED_SOURCE}", source_dir.display()))
-        .arg(format!("--remap-path-prefix={}=.", work.display()))
-        .arg("-o")
-        .arg(&output_file)
-        .arg(source_dir.join(DECLARATION_CRATE))
         .current_dir(work)
         .output()
-        .map_err(|e| format!("the metadata step could not run `{shown}`: {e}"))?;
+        .map_err(|e| format!("the metadata step could not run `{program}` (of `{shown}`): {e}"))?;
     if !output.status.success() {
+        let errors = String::from_utf8_lossy(&output.stderr);
+        let cause = match no_space(&errors, work) {
+            Some(full_disk) => format!("\nThe cause: {full_disk}."),
+            None => String::new(),
+        };
         return Err(format!(
-            "the metadata step failed: `{shown}` could not compile the declaration crate ({}):\n{}",
+            "the metadata step failed: `{shown}` could not compile the declaration crate ({}):\n{}{cause}\n\
+             The command, as run: {}",
             output.status,
-            String::from_utf8_lossy(&output.stderr)
+            errors.trim_end(),
+            command_text(&command)
         ));
     }
-    let bytes = fs::read(&output_file).map_err(|e| format!("reading {} failed: {e}", output_file.display()))?;
+    let bytes = fs::read(&output_file).map_err(|e| io_failure("reading", &output_file, &e))?;
     let (bytes, hash) = platform::read_declaration_crate(&bytes)
         .map_err(|e| format!("the metadata step: the declaration crate that `{shown}` wrote is unreadable: {e}"))?;
-    Ok(Metadata { bytes, hash })
+    Ok(Metadata { bytes, hash, command })
 }
 
 // The files generated from the metadata, in `out`: the assembly of the two
@@ -80,7 +93,7 @@ pub fn write_if_changed(path: &Path, bytes: &[u8]) -> Result<(), String> {
         return Ok(());
     }
     if let Some(folder) = path.parent() {
-        fs::create_dir_all(folder).map_err(|e| format!("creating {} failed: {e}", folder.display()))?;
+        fs::create_dir_all(folder).map_err(|e| io_failure("creating", folder, &e))?;
     }
-    fs::write(path, bytes).map_err(|e| format!("writing {} failed: {e}", path.display()))
+    fs::write(path, bytes).map_err(|e| io_failure("writing", path, &e))
 }

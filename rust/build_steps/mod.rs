@@ -9,3 +9,4 @@ pub mod metadata;
 pub mod platform;
 pub mod rustc_release;
 pub mod smoke_check;
+pub mod tool_output;

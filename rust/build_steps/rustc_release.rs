@@ -2,6 +2,7 @@
 use std::process::Command;
 
 use super::description::{major_minor, Releases};
+use super::tool_output::command_text;
 
 pub struct Rustc {
     // The program, then its arguments (`rustc +nightly` is two words).
@@ -17,13 +18,13 @@ pub struct Rustc {
 
 impl Rustc {
     pub fn query(command: &[String]) -> Result<Rustc, String> {
-        let shown = command.join(" ");
+        let shown = command_text(command);
         let (program, args) = command.split_first().ok_or("the rustc command is empty")?;
         let output = Command::new(program)
             .args(args)
             .arg("-vV")
             .output()
-            .map_err(|e| format!("running `{shown} -vV` failed: {e}"))?;
+            .map_err(|e| format!("running `{shown} -vV` failed: `{program}` could not be run: {e}"))?;
         let text = String::from_utf8_lossy(&output.stdout).into_owned();
         if !output.status.success() {
             let errors = String::from_utf8_lossy(&output.stderr);
@@ -40,14 +41,21 @@ impl Rustc {
     }
 
     pub fn shown(&self) -> String {
-        self.command.join(" ")
+        command_text(&self.command)
     }
 
     // The generations the build-time check may keep, in the order it tries
     // them, and whether the release is a known one: only its generation for
     // a known release, every one (newest first) for an untested one.
     pub fn candidates(&self, releases: &Releases) -> Result<(bool, Vec<u32>), String> {
-        let release = major_minor(&self.release).ok_or(format!("rustc release `{}` unreadable", self.release))?;
+        let release = major_minor(&self.release).ok_or_else(|| {
+            format!(
+                "tavrin: `{} -vV` reports the release `{}`, which is not a rustc version (as in `release: 1.95.0`); \
+                 RUSTC must name a rustc",
+                self.shown(),
+                self.release
+            )
+        })?;
         if release < releases.oldest {
             return Err(format!(
                 "tavrin: {} is {}, older than any rustc whose procedural-macro bridge this library knows. \

@@ -12,6 +12,7 @@ use std::thread;
 use std::time::{Duration, Instant};
 
 use super::json::Value;
+use super::tool_output::io_failure;
 
 pub const SMOKE_CRATE: &str = "rustc/smoke_crate.rs";
 // A guard against a hung compiler only.
@@ -69,7 +70,7 @@ pub fn check(rustc: &[String], crate_file: &Path, library: &Path, work: &Path) -
     let text = fs::read_to_string(crate_file).map_err(|e| format!("reading {} failed: {e}", crate_file.display()))?;
     let expected = read_expectations(&text).map_err(|e| format!("{}: {e}", crate_file.display()))?;
     let _ = fs::remove_dir_all(work);
-    fs::create_dir_all(work).map_err(|e| format!("creating {} failed: {e}", work.display()))?;
+    fs::create_dir_all(work).map_err(|e| io_failure("creating", work, &e))?;
 
     let (program, args) = rustc.split_first().ok_or("the rustc command is empty")?;
     let mut command = Command::new(program);
@@ -257,8 +258,9 @@ pub fn kept_text(version: &str, tested: bool, generation: u32) -> String {
     }
 }
 
-// Why no library was kept: for a known rustc, the one generation's failure;
-// for an untested one (`untested` holds the releases that were tested), the
+// Why no library was kept, without a prefix: each build puts its own name
+// before it. For a known rustc, the one generation's failure; for an
+// untested one (`untested` holds the releases that were tested), the
 // unknown bridge and every generation tried.
 pub fn failed_text(
     rustc: &str,
@@ -271,7 +273,7 @@ pub fn failed_text(
     let work = work.display();
     match (untested, failures.last()) {
         (None, Some((generation, reason))) => format!(
-            "tavrin_macros: the library for wire generation {generation} failed its check with {rustc} ({version}):\n   {reason}\n\
+            "the library for wire generation {generation} failed its check with {rustc} ({version}):\n   {reason}\n\
              This rustc is one the library was tested with, so no other generation is tried. No library was kept;\n\
              rustc's output is in {work}."
         ),
@@ -285,6 +287,6 @@ pub fn failed_text(
                 tried.join(", ")
             )
         }
-        (None, None) => format!("tavrin_macros: no library to check with {rustc} ({version})"),
+        (None, None) => format!("no library to check with {rustc} ({version})"),
     }
 }

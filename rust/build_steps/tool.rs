@@ -117,14 +117,9 @@ fn run_check(args: &[String], rustc: &[String]) -> Result<(), String> {
             let _ = fs::remove_file(&library);
             let _ = fs::remove_file(&stamp);
             let known = releases.known_text();
-            Err(smoke_check::failed_text(
-                &compiler.shown(),
-                &compiler.version,
-                &compiler.release,
-                (!tested).then_some(known.as_str()),
-                &failures,
-                work,
-            ))
+            let untested = (!tested).then_some(known.as_str());
+            let why = smoke_check::failed_text(&compiler.shown(), &compiler.version, &compiler.release, untested, &failures, work);
+            Err(format!("tavrin_macros: {why}"))
         }
     }
 }

@@ -6,7 +6,8 @@ Usage: run_cargo_tests.py --work DIR [CHECK ...]
 
 DIR holds everything the run writes: the shared target folder (`DIR/target`), the target folders
 that a check needs fresh (another `--target-dir`, a target triple, a build folder apart, a git
-checkout of this repository's committed state), and copies of fixtures. CHECK filters by
+checkout of this repository's committed state, a small tmpfs mounted as a target folder that fills
+up, where mounting is allowed), and copies of fixtures. CHECK filters by
 substring of a check's name. The checks build and run a copy of this checkout, its working tree
 and commits, in `DIR/tavrin`: the package's folder has the package's name, as in a clone
 named after it, whatever this checkout's folder is called.
@@ -403,9 +404,11 @@ def write_script(path, text):
 
 
 def check_compiler_errors(f):
-    # Each way the build script's tools can fail names what failed: the
-    # compiler command it tried and the variable it came from, the
-    # compiler's own first error, the rustc of the metadata step.
+    # Each way the build script's tools can fail names what failed and why:
+    # the program it ran and the variable it came from, the tool's own first
+    # meaningful line (not the driver's closing `collect2: error:` or the
+    # `In file included from` above it), and the cause in words where the
+    # settings tell it.
     target = f.fresh_folder("compiler-errors-target")
     tools = f.fresh_folder("fake-tools")
     os.makedirs(tools)
@@ -420,38 +423,172 @@ def check_compiler_errors(f):
         "#!/bin/sh\n"
         "for arg; do case $arg in *declaration_crate.rs) echo 'error: no metadata today' >&2; exit 1;; esac; done\n"
         "exec {} \"$@\"\n").format(shlex.quote(real_rustc)))
+    # rustc that tells a build script (OUT_DIR is set for it alone) a release
+    # that is no version, while cargo's own query gets the real one.
+    garbled_rustc = write_script(os.path.join(tools, "garbled-rustc"), (
+        "#!/bin/sh\n"
+        "if [ -n \"$OUT_DIR\" ] && [ \"$*\" = -vV ]; then {0} -vV | sed 's/^release: .*/release: banana/'; exit; fi\n"
+        "exec {0} \"$@\"\n").format(shlex.quote(real_rustc)))
     no_cxx_path = path_without({"c++"}, os.path.join(tools, "path-without-c++"))
+    spaced = os.path.join(tools, "my tools", "g++")
+    os.makedirs(os.path.dirname(spaced))
+    os.symlink(shutil.which("g++"), spaced)
+    spaced_first_word = spaced.split(" ")[0]
     # Each case: what it changes, the start of the build script's message,
-    # and a text its output must hold.
+    # and texts that its first lines must hold.
     cases = [
         ("no compiler at CXX", {"CXX": missing},
-         "tavrin: the C++ compiler `{}` (from CXX) could not be run".format(missing), "g++ 12 or clang 14"),
+         "tavrin: the C++ compiler `{}` (from CXX) could not be run".format(missing), ["g++ 12 or clang 14"]),
         ("no compiler at the host's CXX", {host_variable: missing, "CXX": "g++"},
-         "tavrin: the C++ compiler `{}` (from {}) could not be run".format(missing, host_variable), "(os error 2)"),
+         "tavrin: the C++ compiler `{}` (from {}) could not be run".format(missing, host_variable), ["(os error 2)"]),
         ("no default c++", {"PATH": no_cxx_path},
-         "tavrin: the C++ compiler `c++` (the default, as CXX is not set) could not be run", "(os error 2)"),
+         "tavrin: the C++ compiler `c++` (the default, as CXX is not set) could not be run", ["(os error 2)"]),
+        ("a CXX path with a space", {"CXX": spaced},
+         "tavrin: the C++ compiler `{0}` (from CXX, split on whitespace into `{0}` `tools/g++`) could not be run".format(
+             spaced_first_word), ["(os error 2)", "CXX is split on whitespace"]),
         ("g++ 11", {"CXX": old_compiler},
-         "tavrin: compiling batch_", "tavrin_macros needs a C++20 compiler: g++ 12 or clang 14, or newer"),
+         "tavrin: compiling batch_", ["tavrin_macros needs a C++20 compiler: g++ 12 or clang 14, or newer"]),
         ("a flag the compiler refuses", {"CXXFLAGS": "-include no-such-header.h"},
-         "tavrin: compiling ", "no-such-header.h: No such file or directory"),
+         "tavrin: compiling ", ["no-such-header.h: No such file or directory"]),
+        ("a C compiler as CXX", {"CXX": "gcc"},
+         "tavrin: linking generation ", ["undefined reference to `operator new",
+                                         "`gcc` links as a C compiler does, without the C++ standard library"]),
+        ("a 32-bit build", {"CXXFLAGS": "-m32"},
+         "tavrin: compiling batch_", ["fatal error: bits/c++config.h", "CXXFLAGS has `-m32`, which builds for another"]),
+        ("code that is not position-independent", {"CXXFLAGS": "-fno-PIC"},
+         "tavrin: linking generation ", ["can not be used when making a shared object; recompile with -fPIC",
+                                         "CXXFLAGS has `-fno-PIC`"]),
+        ("a standard older than C++20", {"CXXFLAGS": "-std=c++17"},
+         "tavrin: compiling batch_", [": error: ", "CXXFLAGS sets `-std=c++17`, older than C++20"]),
+        ("ThreadSanitizer", {"CXXFLAGS": "-fsanitize=thread"},
+         "tavrin: the library for wire generation ", ["CXXFLAGS has `-fsanitize=thread`",
+                                                      "rustc cannot load a library built with it"]),
+        ("AddressSanitizer", {"CXXFLAGS": "-fsanitize=address"},
+         "tavrin: the library for wire generation ", ["ASan runtime does not come first",
+                                                      "CXXFLAGS has `-fsanitize=address`"]),
+        ("a compiler that writes nothing", {"CXX": "true"},
+         "tavrin: compiling ", ["of the C++ library with `true` (from CXX) exited successfully but wrote no",
+                                "it did not act as a C++ compiler"]),
         ("the metadata step fails", {"RUSTC": failing_rustc},
          "tavrin: the metadata step failed: `{}` could not compile the declaration crate".format(failing_rustc),
-         "error: no metadata today"),
+         ["error: no metadata today"]),
+        ("a garbled rustc release", {"RUSTC": garbled_rustc},
+         "tavrin: `{} -vV` reports the release `banana`, which is not a rustc version".format(garbled_rustc), []),
     ]
     problems = []
-    for title, extra, first_line, text in cases:
+    for title, extra, first_line, texts in cases:
         extra["CARGO_TARGET_DIR"] = target
         run = f.cargo("pool", "build", extra=extra, check=False)
-        if run.status == 0 or not build_script_message(run).startswith(first_line) or text not in run.stderr:
-            problems.append("{}: the build script's message does not start with {!r} or lacks {!r}\n{}".format(
-                title, first_line, text, run.describe()))
+        message = build_script_lines(run)
+        first_lines = "\n".join(message[:MESSAGE_LINES])
+        if run.status == 0 or not message or not message[0].startswith(first_line) or any(
+                text not in first_lines for text in texts):
+            problems.append("{}: the build script's message does not start with {!r} or its first lines lack {!r}\n{}".format(
+                title, first_line, texts, run.describe()))
     expect(not problems, "\n".join(problems))
 
 
-def build_script_message(run):
-    """The first line that the build script wrote to its standard error, as cargo shows it."""
+# How many lines of a failure's message must say what failed and why.
+MESSAGE_LINES = 8
+
+
+def build_script_lines(run):
+    """The lines that the build script wrote to its standard error, as cargo shows them."""
     lines = [line.strip() for line in run.stderr.splitlines()]
-    return lines[lines.index("--- stderr") + 1] if "--- stderr" in lines[:-1] else ""
+    if "--- stderr" not in lines[:-1]:
+        return []
+    message = lines[lines.index("--- stderr") + 1:]
+    while message and not message[-1]:
+        message.pop()
+    return message
+
+
+def build_script_message(run):
+    """The first line that the build script wrote to its standard error."""
+    return (build_script_lines(run) or [""])[0]
+
+
+def check_full_disk_names_its_cause(f):
+    # The target folder on a small tmpfs, filled once the build script is
+    # built: the library's build fails with "no space left on device" and
+    # the folder, though its log could not be written; the build on the
+    # freed disk succeeds. Without the right to mount, a compiler that fails
+    # as the assembler does on a full disk stands in.
+    folder = os.path.join(f.work, "full-disk")
+    if os.path.ismount(folder):
+        unmount(folder)
+    folder = f.fresh_folder("full-disk")
+    os.makedirs(folder)
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64m", "tmpfs", folder],
+                             capture_output=True, text=True).returncode == 0
+    extra = {"CARGO_TARGET_DIR": os.path.join(folder, "target")}
+    try:
+        # A compiler that cannot report its version stops the build script
+        # before it writes anything: the script is built, the disk still free.
+        run = f.cargo("pool", "build", extra=dict(extra, CXX="false"), check=False)
+        expect(run.status != 0 and "`false` (from CXX) failed to report its version" in run.stderr,
+               "the build script did not stop at CXX=false", run)
+        full = dict(extra)
+        if mounted:
+            free = os.statvfs(folder)
+            with open(os.path.join(folder, "filler"), "wb") as filler:
+                filler.write(bytes(free.f_bavail * free.f_frsize - 64 * 1024))
+        else:
+            print("note: full-disk: mounting a tmpfs was refused; a compiler that fails writing its object stands in")
+            stand_in_folder = f.fresh_folder("full-disk-compiler")
+            os.makedirs(stand_in_folder)
+            stand_in = write_script(os.path.join(stand_in_folder, "g++"), (
+                "#!/bin/sh\n"
+                "for arg; do case $arg in *.o) echo \"/tmp/cc.s: Fatal error: $arg: No space left on device\" >&2; exit 1;;"
+                " esac; done\nexec g++ \"$@\"\n"))
+            full["CXX"] = stand_in
+        run = f.cargo("pool", "build", extra=full, check=False)
+        message = "\n".join(build_script_lines(run)[:MESSAGE_LINES])
+        expect(run.status != 0 and message.startswith("tavrin: ") and "No space left on device" in message
+               and "no space left on device in " + os.path.join(folder, "target") in message,
+               "the full disk's build does not name its cause", run)
+        if mounted:
+            os.remove(os.path.join(folder, "filler"))
+            f.cargo("pool", "build", extra=full)
+    finally:
+        if mounted:
+            unmount(folder)
+
+
+def unmount(folder):
+    """Unmounts `folder`; lazily when a process that has just ended still holds it."""
+    if subprocess.run(["umount", folder], capture_output=True).returncode != 0:
+        subprocess.run(["umount", "--lazy", folder], check=False)
+
+
+def check_verbose_build_shows_its_steps(f):
+    # `cargo build -vv` shows what the build script did: the cache key's
+    # inputs and its miss, each compile with the command as run (CXX of two
+    # words, a wrapper and the compiler), the metadata step, the assembly,
+    # the link, the check with its rustc; then, built again for another
+    # profile, the cache's hit and no compile. Cargo shows the build
+    # script's own lines on its standard output.
+    tools = f.fresh_folder("verbose-tools")
+    os.makedirs(tools)
+    wrapper = write_script(os.path.join(tools, "wrap"), "#!/bin/sh\nexec \"$@\"\n")
+    extra = {"CXX": wrapper + " g++", "CARGO_TARGET_DIR": f.fresh_folder("verbose-target")}
+    run = f.cargo("pool", "build", "-vv", extra=extra)
+    batches = sorted(set(re.findall(r"^batch (\d+):", open(os.path.join(ROOT, "src", "library.list")).read(), re.M)))
+    step = r"^\[tavrin [^]]*\] tavrin: {}"
+    wanted = [r"the library cache's key: tavrin \S+, rustc \d+\.\d+.*the C\+\+ compiler `{} g\+\+` \(from CXX\)".format(
+                  re.escape(wrapper)),
+              r"library cache miss, building into \S+tavrin-cache"]
+    wanted += [r"compiling batch_{0} in \d+ ms: {1} g\+\+ .* -c \S+/batch_{0}\.cpp -o \S+/batch_{0}\.o$".format(
+                   n, re.escape(wrapper)) for n in batches]
+    wanted += [r"compiling generation_\d+ in \d+ ms: ", r"the metadata step in \d+ ms: \S*rustc --crate-type proc-macro ",
+               r"assembling the metadata in \d+ ms: .* -c \S+metadata\.S", r"linking generation \d+ in \d+ ms: .* -shared ",
+               r"the build-time check in \d+ ms with `\S*rustc` \(rustc \d+\.\d+"]
+    missing = [w for w in wanted if not re.search(step.format(w), run.stdout, re.M)]
+    expect(not missing, "the -vv build does not show {}".format(missing), run)
+    run = f.cargo("pool", "build", "-vv", "--release", extra=extra)
+    expect(re.search(step.format(r"library cache hit, built before \(wire generation \d+\): \S+tavrin-cache"), run.stdout, re.M)
+           and not re.search(step.format("compiling "), run.stdout, re.M),
+           "the -vv build for another profile does not show the cache's hit alone", run)
 
 
 def touched(path):
@@ -819,6 +956,8 @@ CHECKS = [
     ("rustc-wrapper", check_rustc_wrapper),
     ("compiler-errors", check_compiler_errors),
     ("failing-build-shows-its-log", check_failing_build_shows_its_log),
+    ("full-disk-names-its-cause", check_full_disk_names_its_cause),
+    ("verbose-build-shows-its-steps", check_verbose_build_shows_its_steps),
     ("cpp-change-rebuilds", check_cpp_change_rebuilds),
     ("without-build-tools", check_without_build_tools),
     ("built-once-per-compiler", check_built_once_per_compiler),
