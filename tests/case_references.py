@@ -8,7 +8,8 @@ Scans src/ and rust/ under ROOT (default: this checkout) for comments of the for
 
 each a fixture and, in double quotes, the text of the message the branch gives: the fixture must
 exist and expect that message at least once (a `//~ ERROR` or `^ ERROR` marker whose text holds
-it), so a reference cannot point at a file that no longer tests the branch. The closing line is
+it), so a reference cannot point at a file that no longer tests the branch. A fixture that is no
+`.rs` case (a script with a table of cases) must hold the quoted text, the name of its case. The closing line is
 `N passed, M failed`: one check per comment.
 """
 import os
@@ -46,9 +47,14 @@ def problem(root, fixture, message):
     if not os.path.isfile(path):
         return "names {}, which does not exist".format(fixture)
     with open(path, encoding="utf-8") as text:
-        expected = [m.group(2) for m in map(MARKER.search, text) if m]
-    if not any(message in marker for marker in expected):
-        return "names {}, which expects no message with {!r}".format(fixture, message)
+        lines = text.readlines()
+    if fixture.endswith(".rs"):
+        expected = [m.group(2) for m in map(MARKER.search, lines) if m]
+        if not any(message in marker for marker in expected):
+            return "names {}, which expects no message with {!r}".format(fixture, message)
+    elif not any(message in line for line in lines):
+        # Another fixture (a table of cases in a script): the text names its case.
+        return "names {}, which has no case {!r}".format(fixture, message)
     return None
 
 

@@ -2,7 +2,7 @@
 // full disk, a C compiler given as CXX, flags the library cannot be built or loaded with.
 //
 // Each cause has its case in the compiler-errors table of the cargo fixtures.
-// case: tests/cargo/run_cargo_tests.py
+// case: tests/cargo/run_cargo_tests.py "a C compiler as CXX"
 use std::path::Path;
 
 use crate::build_steps::tool_output;

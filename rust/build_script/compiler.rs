@@ -57,7 +57,7 @@ pub fn find(host: &str) -> Result<Compiler, String> {
     let output = Command::new(&command[0]).args(&command[1..]).arg("--version").output().map_err(|e| {
         let advice = match command.len() {
             1 => "The library is C++20: install g++ 12 or clang 14 (or newer), or set CXX to one.",
-            // case: tests/cargo/run_cargo_tests.py
+            // case: tests/cargo/run_cargo_tests.py "a CXX path with a space"
             _ => "CXX is split on whitespace, as `cc`-built crates split it (`ccache g++` runs `ccache` with \
                   the argument `g++`); for a compiler whose path has a space, set CXX to a link to it whose path has none.",
         };

@@ -218,7 +218,7 @@ fn run_job(compiler: &Compiler, job: &Job, work: &Path) -> Result<(), String> {
     }
     let output = String::from_utf8_lossy(&output);
     let mut message = if run.status.success() {
-        // case: tests/cargo/run_cargo_tests.py
+        // case: tests/cargo/run_cargo_tests.py "a compiler that writes nothing"
         format!(
             "tavrin: {} of the C++ library with {} exited successfully but wrote no {}: \
              it did not act as a C++ compiler (its `--version` said: {}). \
