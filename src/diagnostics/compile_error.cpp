@@ -9,7 +9,7 @@
 
 namespace tavrin::diagnostics {
 
-// case: tests/rustc/fail/edition2015.rs
+// case: tests/rustc/fail/edition2015.rs, tests/rustc/fail/crate_root_core.rs
 BuilderStream compile_error_tokens(const syntax::ParseFailure& failure) {
   // The parse and this conversion run in one call on the invocation's
   // thread, so the failure's span handle is good here.

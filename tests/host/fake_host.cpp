@@ -145,7 +145,7 @@ struct FakeHost::Impl {
   std::unordered_map<uint32_t, std::vector<uint32_t>> inspection_of;
   std::unordered_map<uint32_t, ByteRange> span_ranges;
   // Per resolution: the handle of each byte range.
-  std::unordered_map<uint64_t, uint32_t> span_ids[4];
+  std::unordered_map<uint64_t, uint32_t> span_ids[kResolutionCount];
   std::vector<HostMethod> requests;
   std::vector<std::vector<uint8_t>> request_bytes;
   std::deque<Injection> injections;

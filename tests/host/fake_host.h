@@ -68,8 +68,8 @@ class FakeHost {
   std::string_view text(Span span) const;  // the source text of a span
   std::string_view text(ByteRange range) const;
   bool is_call_site(Span span) const;
-  // "call_site", "def_site" or "mixed_site" for the invocation's own
-  // spans; empty for any other.
+  // "call_site", "def_site" or "mixed_site" for the bytes of the
+  // invocation's own spans, however they resolve; empty for any other.
   std::string_view site_name(Span span) const;
   std::string_view site_name(ByteRange range) const;
   // Where a span's names resolve when that is not where its bytes stand

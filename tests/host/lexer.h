@@ -4,6 +4,7 @@
 // `#[doc = "..."]` as rustc does.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,7 @@ namespace tavrin::testing {
 // text stands, or at one of the invocation's sites. Span::resolved_at gives
 // a span another span's resolution.
 enum class Resolution : uint8_t { source, def_site, call_site, mixed_site };
+inline constexpr size_t kResolutionCount = 4;
 
 // A span of the host's source map: a byte range, and where its names
 // resolve. Lexed text resolves where it stands; an invocation's own site
