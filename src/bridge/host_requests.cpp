@@ -19,4 +19,6 @@ StreamHandle ts_concat_tree_runs(std::optional<StreamHandle> base, std::span<con
   return request<HostMethod::ts_concat_trees>(base, wire::TreeRuns(runs));
 }
 
+Span span_resolved_at(Span span, Span at) { return request<HostMethod::span_resolved_at>(span, at); }
+
 }  // namespace tavrin::host

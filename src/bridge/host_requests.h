@@ -20,4 +20,8 @@ StreamHandle ts_concat_trees(std::optional<StreamHandle> base, std::span<const T
 // The same for trees that come in several runs, sent as one list.
 StreamHandle ts_concat_tree_runs(std::optional<StreamHandle> base, std::span<const std::span<const TokenTree>> runs);
 
+// A span at `span`'s place whose names resolve as at `at`'s: hygiene and
+// edition both come from `at`.
+Span span_resolved_at(Span span, Span at);
+
 }  // namespace tavrin::host

@@ -7,8 +7,8 @@
 
 namespace tavrin::diagnostics {
 
-// Needs the bridge (the literal's group becomes a host stream). On a thread
-// other than the failure's own, its span falls back to the call site.
+// Needs the bridge of the failure's own invocation: the literal's group
+// becomes a host stream, and the path's span is resolved by the host.
 BuilderStream compile_error_tokens(const syntax::ParseFailure& failure);
 
 }  // namespace tavrin::diagnostics

@@ -29,6 +29,7 @@ The fixtures, beside this script:
                 integration test in tests/ and a binary in src/bin/
   downstream/   a crate that depends on pool and never names the package
   workspace/    a workspace of two members, each with its own dependency line
+  edition2015/  a Rust 2015 crate whose use of the attribute is malformed
   rustc_route/  a crate and a downstream main.rs for the README's commands without cargo
   rustc_wrapper.sh  a trivial RUSTC_WRAPPER that logs each call
 
@@ -206,6 +207,21 @@ def check_workspace(f):
     expect_passed_tests(run, ["tests::value_is_42"])
     expect(re.search(r"^test first/src/lib\.rs - doubled \(line \d+\) \.\.\. ok$", run.stdout, re.M),
            "the doctest of the first member did not pass", run)
+
+
+def check_edition_2015_messages(f):
+    # The attribute's own message at the offending bytes, as in any other edition; a 2015 crate
+    # would resolve the error tokens' `::core` at its own root if they carried its edition.
+    run = f.cargo("edition2015", "build", "--message-format=json", check=False)
+    expect(run.status != 0, "the malformed use compiled", run)
+    source = open(os.path.join(HERE, "edition2015", "src", "lib.rs"), "rb").read()
+    start = source.index(b"struct")
+    messages = [json.loads(line) for line in run.stdout.splitlines() if line.startswith("{")]
+    errors = [(m["message"]["message"], s["byte_start"], s["byte_end"])
+              for m in messages if m.get("reason") == "compiler-message" and m["message"]["level"] == "error"
+              for s in m["message"]["spans"] if s["is_primary"]]
+    expect(errors == [("expected `fn`", start, start + len(b"struct"))],
+           "the errors (message, primary span): {}".format(errors), run)
 
 
 def check_deny_warnings(f):
@@ -945,6 +961,7 @@ CHECKS = [
     ("run-binary", check_run_binary),
     ("downstream", check_downstream),
     ("workspace", check_workspace),
+    ("edition-2015-messages", check_edition_2015_messages),
     ("proc-macro-server", check_proc_macro_server),
     ("example-command", check_example_command),
     ("target-layouts", check_target_layouts),

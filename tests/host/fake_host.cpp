@@ -38,16 +38,38 @@ std::atomic<uint32_t> g_next_span{0x40000000};
 
 // The invocation's own spans, far past any stream's text.
 constexpr uint32_t kSiteBase = 0xF0000000;
-constexpr ByteRange kDefSite{kSiteBase, kSiteBase + 8};
-constexpr ByteRange kCallSite{kSiteBase + 16, kSiteBase + 25};
-constexpr ByteRange kMixedSite{kSiteBase + 32, kSiteBase + 42};
+constexpr ByteRange kDefSite{kSiteBase, kSiteBase + 8, Resolution::def_site};
+constexpr ByteRange kCallSite{kSiteBase + 16, kSiteBase + 25, Resolution::call_site};
+constexpr ByteRange kMixedSite{kSiteBase + 32, kSiteBase + 42, Resolution::mixed_site};
 
 bool is_site(ByteRange r) { return r.lo >= kSiteBase; }
 
+bool same_bytes(ByteRange a, ByteRange b) { return a.lo == b.lo && a.hi == b.hi; }
+
+// The name of a site's bytes, however they resolve.
 std::string_view site_text(ByteRange r) {
-  if (r == kDefSite) return "def_site";
-  if (r == kCallSite) return "call_site";
-  if (r == kMixedSite) return "mixed_site";
+  if (same_bytes(r, kDefSite)) return "def_site";
+  if (same_bytes(r, kCallSite)) return "call_site";
+  if (same_bytes(r, kMixedSite)) return "mixed_site";
+  return "";
+}
+
+// Where the names under these bytes resolve of themselves: at the site
+// they are, or where the text stands.
+Resolution own_resolution(ByteRange r) {
+  for (const ByteRange site : {kDefSite, kCallSite, kMixedSite}) {
+    if (same_bytes(r, site)) return site.resolution;
+  }
+  return Resolution::source;
+}
+
+std::string_view resolution_text(Resolution r) {
+  switch (r) {
+    case Resolution::source: return "source";
+    case Resolution::def_site: return "def_site";
+    case Resolution::call_site: return "call_site";
+    case Resolution::mixed_site: return "mixed_site";
+  }
   return "";
 }
 
@@ -122,7 +144,8 @@ struct FakeHost::Impl {
   // For a stream read by trees(): the handles given to its groups' streams.
   std::unordered_map<uint32_t, std::vector<uint32_t>> inspection_of;
   std::unordered_map<uint32_t, ByteRange> span_ranges;
-  std::unordered_map<uint64_t, uint32_t> span_ids;
+  // Per resolution: the handle of each byte range.
+  std::unordered_map<uint64_t, uint32_t> span_ids[kResolutionCount];
   std::vector<HostMethod> requests;
   std::vector<std::vector<uint8_t>> request_bytes;
   std::deque<Injection> injections;
@@ -163,7 +186,7 @@ struct FakeHost::Impl {
 
   uint32_t span_of(ByteRange r) {
     const uint64_t key = (uint64_t{r.lo} << 32) | r.hi;
-    auto [it, fresh] = span_ids.try_emplace(key, 0);
+    auto [it, fresh] = span_ids[static_cast<size_t>(r.resolution)].try_emplace(key, 0);
     if (fresh) {
       it->second = g_next_span.fetch_add(1);
       span_ranges.emplace(it->second, r);
@@ -214,9 +237,11 @@ struct FakeHost::Impl {
   std::optional<std::string> span_source_text(ByteRange r) { return text_of(r); }
   wire::ByteRangeValue span_byte_range(ByteRange r) { return {r.lo, r.hi}; }
   ByteRange span_source(ByteRange r) { return r; }
-  ByteRange span_resolved_at(ByteRange span, ByteRange) { return span; }
-  ByteRange span_start(ByteRange r) { return {r.lo, r.lo}; }
-  ByteRange span_end(ByteRange r) { return {r.hi, r.hi}; }
+  // The bytes of `span`, the resolution of `at`: a span resolved where it
+  // already resolves is the same span, under the same handle.
+  ByteRange span_resolved_at(ByteRange span, ByteRange at) { return {span.lo, span.hi, at.resolution}; }
+  ByteRange span_start(ByteRange r) { return {r.lo, r.lo, r.resolution}; }
+  ByteRange span_end(ByteRange r) { return {r.hi, r.hi, r.resolution}; }
   std::optional<ByteRange> span_parent(ByteRange) { return std::nullopt; }
 
   // --- printing ---
@@ -256,7 +281,7 @@ char close_char(Delimiter d) {
 }
 
 // Whether the source map tells the spacing between two neighbours.
-bool source_tells(ByteRange a, ByteRange b) { return !is_site(a) && !is_site(b) && !(a == b); }
+bool source_tells(ByteRange a, ByteRange b) { return !is_site(a) && !is_site(b) && !same_bytes(a, b); }
 
 bool space_between(const LexedTree& a, const LexedTree& b) {
   if (a.kind == TreeKind::Punct && a.spacing == Spacing::Joint) return false;
@@ -559,6 +584,10 @@ std::string_view FakeHost::text(ByteRange r) const {
 std::string_view FakeHost::site_name(Span span) const { return site_name(range(span)); }
 
 std::string_view FakeHost::site_name(ByteRange r) const { return site_text(r); }
+
+std::string_view FakeHost::resolved_elsewhere(ByteRange r) const {
+  return r.resolution == own_resolution(r) ? std::string_view() : resolution_text(r.resolution);
+}
 
 bool FakeHost::is_call_site(Span span) const {
   auto it = impl_->span_ranges.find(span.handle);

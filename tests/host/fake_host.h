@@ -28,7 +28,9 @@ namespace tavrin::testing {
 // - Handles: stream and span handles are numbered from process-wide
 //   counters (as rustc numbers them from the library's), so two hosts
 //   never hand out the same number. Spans are interned: the same range
-//   always gives the same handle.
+//   with the same resolution (lexer.h) always gives the same handle, and
+//   span_resolved_at gives a range another resolution, as rustc gives it
+//   another syntax context.
 // - Threads: a FakeHost is used from one thread at a time; two
 //   invocations at once need two hosts.
 //
@@ -66,10 +68,14 @@ class FakeHost {
   std::string_view text(Span span) const;  // the source text of a span
   std::string_view text(ByteRange range) const;
   bool is_call_site(Span span) const;
-  // "call_site", "def_site" or "mixed_site" for the invocation's own
-  // spans; empty for any other.
+  // "call_site", "def_site" or "mixed_site" for the bytes of the
+  // invocation's own spans, however they resolve; empty for any other.
   std::string_view site_name(Span span) const;
   std::string_view site_name(ByteRange range) const;
+  // Where a span's names resolve when that is not where its bytes stand
+  // ("call_site" for a token's bytes resolved at the call site, "source"
+  // for a site's bytes resolved where text stands); empty when it is.
+  std::string_view resolved_elsewhere(ByteRange range) const;
   // The trees of a live stream, without consuming it (symbols interned in
   // the calling thread's store). A group's stream comes under a live handle
   // of the host, the same one on every call for the same stream. Such

@@ -4,6 +4,7 @@
 // `#[doc = "..."]` as rustc does.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -14,9 +15,19 @@
 
 namespace tavrin::testing {
 
-// A byte range of the host's source map.
+// Where the names under a span resolve, as rustc keeps it beside the span's
+// bytes (its syntax context, which carries hygiene and edition): where the
+// text stands, or at one of the invocation's sites. Span::resolved_at gives
+// a span another span's resolution.
+enum class Resolution : uint8_t { source, def_site, call_site, mixed_site };
+inline constexpr size_t kResolutionCount = 4;
+
+// A span of the host's source map: a byte range, and where its names
+// resolve. Lexed text resolves where it stands; an invocation's own site
+// resolves at itself.
 struct ByteRange {
   uint32_t lo = 0, hi = 0;
+  Resolution resolution = Resolution::source;
   friend bool operator==(ByteRange, ByteRange) = default;
 };
 

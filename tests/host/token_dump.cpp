@@ -53,9 +53,19 @@ const char* delimiter_name(Delimiter d) {
 
 // A span as the form shows it.
 std::string shown(const FakeHost& host, ByteRange r, SpanForm spans) {
-  if (const std::string_view site = host.site_name(r); !site.empty()) return std::string(site);
-  if (spans == SpanForm::source_text) return "`" + escaped(host.text(r)) + "`";
-  return std::to_string(r.lo) + ".." + std::to_string(r.hi);
+  std::string out;
+  if (const std::string_view site = host.site_name(r); !site.empty()) {
+    out = site;
+  } else if (spans == SpanForm::source_text) {
+    out = "`" + escaped(host.text(r)) + "`";
+  } else {
+    out = std::to_string(r.lo) + ".." + std::to_string(r.hi);
+  }
+  if (const std::string_view elsewhere = host.resolved_elsewhere(r); !elsewhere.empty()) {
+    out += '@';
+    out += elsewhere;
+  }
+  return out;
 }
 
 // Whether a group's open and close spans are what the host gives such a
@@ -64,8 +74,8 @@ bool usual_delimiter_spans(const FakeHost& host, const LexedTree& g) {
   const ByteRange whole = g.span;
   if (g.delimiter == Delimiter::None || !host.site_name(whole).empty()) return g.open == whole && g.close == whole;
   // A group one byte wide was made, not lexed: its delimiters are shown.
-  return whole.hi - whole.lo >= 2 && g.open == ByteRange{whole.lo, whole.lo + 1} &&
-         g.close == ByteRange{whole.hi - 1, whole.hi};
+  return whole.hi - whole.lo >= 2 && g.open == ByteRange{whole.lo, whole.lo + 1, whole.resolution} &&
+         g.close == ByteRange{whole.hi - 1, whole.hi, whole.resolution};
 }
 
 // The line of a tree in the host's own form: the one place that writes the

@@ -25,7 +25,9 @@ enum class SpanForm {
 //      e.g. `Literal Str "a" 20..23`, `Literal Integer 1 suffix=u8 3..6`,
 //           `Literal StrRaw(1) r#"x"# 8..16`
 // An invocation's own spans show as call_site, def_site or mixed_site in
-// either form that shows spans; " <span>" is left out under
+// either form that shows spans; a span resolved elsewhere than where its
+// bytes stand has `@` and the resolution after it (`type`@call_site,
+// 12..16@call_site, call_site@source); " <span>" is left out under
 // SpanForm::none. A group's open and close spans are shown only where
 // they are not what the host gives such a group: the first and last byte
 // of a span at least two bytes wide, or, for an invisible group and a group

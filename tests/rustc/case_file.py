@@ -3,12 +3,14 @@
 
 import re
 
-# `ERROR` may carry the rustc releases it holds for, as in `ERROR[<1.95]` or `ERROR[>=1.95]`.
+# `ERROR` may carry the rustc releases and the editions it holds for, as in `ERROR[<1.95]`,
+# `ERROR[>=1.95]` or `ERROR[>=1.95, edition<2018]`.
 CARET_MARKER = re.compile(
     r"^(?P<lead>[ ]*//[ ]*)(?P<carets>\^+)[ ]+ERROR(?:\[(?P<when>[^\]]*)\])?[ ]+(?P<msg>.*?)[ ]*$")
 CALL_SITE_MARKER = re.compile(
     r"^[ ]*//~[ ]+call-site[ ]+ERROR(?:\[(?P<when>[^\]]*)\])?[ ]+(?P<msg>.*?)[ ]*$")
 RELEASE_CONDITION = re.compile(r"^(?P<op><|>=)(?P<major>[0-9]+)\.(?P<minor>[0-9]+)$")
+EDITION_CONDITION = re.compile(r"^edition(?P<op><|>=)(?P<year>[0-9]{4})$")
 ANY_MARKER = re.compile(r"^\s*//(~|\s*\^)")
 DIRECTIVE = re.compile(r"^\s*//@\s*(?P<name>[a-z0-9-]+)\s*(?::\s*(?P<value>.*?))?\s*$")
 ATTRIBUTE_START = re.compile(rb"#\s*\[\s*(?:::\s*)?(?:tavrin_macros\s*::\s*)?corresponds\b")
@@ -122,21 +124,31 @@ def attribute_end(data, open_bracket):
     return None
 
 
-def release_holds(condition, release):
-    """Whether a marker's release condition (`<1.95`, `>=1.95`, or None for every release) holds for a
-    rustc release given as (major, minor)."""
-    if condition is None:
+def condition_holds(conditions, release, edition):
+    """Whether a marker's conditions hold for a rustc release given as (major, minor) and an edition
+    (a year, as text): None holds everywhere; else each of the comma-separated conditions must hold,
+    a release (`<1.95`, `>=1.95`) or an edition (`edition<2018`, `edition>=2018`)."""
+    if conditions is None:
         return True
-    m = RELEASE_CONDITION.match(condition)
-    if not m:
-        raise CaseError("malformed release condition [{}]: want [<MAJOR.MINOR] or [>=MAJOR.MINOR]".format(condition))
-    bound = (int(m.group("major")), int(m.group("minor")))
-    return release < bound if m.group("op") == "<" else release >= bound
+    holds = True
+    for condition in (c.strip() for c in conditions.split(",")):
+        m = RELEASE_CONDITION.match(condition)
+        e = EDITION_CONDITION.match(condition)
+        if m:
+            bound = (int(m.group("major")), int(m.group("minor")))
+            holds &= release < bound if m.group("op") == "<" else release >= bound
+        elif e:
+            year = int(e.group("year"))
+            holds &= int(edition) < year if e.group("op") == "<" else int(edition) >= year
+        else:
+            raise CaseError("malformed condition [{}]: want <MAJOR.MINOR, >=MAJOR.MINOR, edition<YEAR or "
+                            "edition>=YEAR, separated by commas".format(condition))
+    return holds
 
 
-def read_markers(data, release):
-    """The expected errors of a fail case for a rustc release (major, minor): a list of
-    (message, byte_start, byte_end). A marker with a release condition counts only where it holds."""
+def read_markers(data, release, edition):
+    """The expected errors of a fail case for a rustc release (major, minor) in an edition: a list of
+    (message, byte_start, byte_end). A marker with conditions counts only where they hold."""
     text = data.decode("utf-8")
     lines = text.split("\n")
     starts = line_starts(data)
@@ -164,7 +176,7 @@ def read_markers(data, release):
         else:
             start, end = call_site_span(target_line.encode("utf-8"), starts[target])
         # Every marker is read, so that one for another release cannot rot unnoticed.
-        if release_holds(marker.group("when"), release):
+        if condition_holds(marker.group("when"), release, edition):
             expected.append((marker.group("msg"), start, end))
     return expected
 

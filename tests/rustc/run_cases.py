@@ -16,9 +16,10 @@ for an older printer.
 
 Case kinds, by directory:
 
-  fail/*.rs     compiled as a library with --error-format=json. The errors (level "error", minus the
-                closing "aborting due to" summary) must be exactly the ones marked in the file: same
-                message, same byte span, no error missing, none extra.
+  fail/*.rs     compiled as a library with --error-format=json, once in each edition (2015, 2018,
+                2021 and 2024) unless the case names one. The errors (level "error", minus the
+                closing "aborting due to" summary) must be exactly the ones marked in the file, in
+                every edition: same message, same byte span, no error missing, none extra.
   pass/*.rs     must compile as a library with no error, no warning and nothing else on stderr.
                 A case that the rustc under test cannot compile even with its attributes blanked
                 out is skipped, saying so: that is a limit of that rustc release, not of the library.
@@ -62,10 +63,15 @@ it that is not a marker line (so several markers can stack under one line):
 //  ^^^^^^^^^^^^^^^^^^^^ ERROR[>=1.95] malformed `inline` attribute input
 //           ^^^^^^^^^ ERROR[<1.95] invalid argument
 
+  One that rustc words otherwise in some editions carries those too, `edition<2018` or
+  `edition>=2018`, after a comma where it also names releases: `ERROR[>=1.95, edition<2018]`.
+  The library's own errors never do.
+
 Directives, each on a comment line of its own, anywhere in the file:
 
   //@ edition: YEAR
-        the edition to compile with (default 2021).
+        the edition to compile with (default 2021; a fail case without it is compiled in each
+        edition).
   //@ unstable-features
         compile with RUSTC_BOOTSTRAP=1, so that the case may enable unstable features.
   //@ compile-flags: FLAG ...
@@ -135,6 +141,10 @@ COMPILER_TIME_LIMIT = 300
 
 # rustdoc's item type numbers in the search index (its `itemTypes` table).
 ITEM_TYPES = {"fn": 7, "method": 13}
+
+# The editions a fail case is compiled in, each in turn, unless it names one: the library's messages
+# and their spans must not depend on the edition of the crate that uses it.
+FAIL_EDITIONS = ("2015", "2018", "2021", "2024")
 
 
 class Toolchain:
@@ -255,30 +265,55 @@ def compare_errors(data, source, expected, result):
 def run_fail_case(tools, path, workdir):
     data = open(path, "rb").read()
     directives = read_directives(data.decode("utf-8"), "fail")
-    edition = directive_value(directives, "edition", "2021")
-    expected = read_markers(data, tools.release)
-    if not expected:
-        raise CaseError("a fail case needs at least one error marker")
+    pinned = directive_value(directives, "edition")
+    problems = []
+    for edition in [pinned] if pinned else FAIL_EDITIONS:
+        expected = read_markers(data, tools.release, edition)
+        if not expected:
+            raise CaseError("a fail case needs at least one error marker in edition " + edition)
+        found = run_fail_case_in(tools, path, data, directives, expected, edition, workdir)
+        problems += found if pinned else ["edition {}: {}".format(edition, p) for p in found]
+    return problems
+
+
+def run_fail_case_in(tools, path, data, directives, expected, edition, workdir):
     problems = []
     env = compile_env(directives)
     flags = compile_flags(directives)
-    argv = tools.rustc_argv(path, edition, "lib", [*flags, "--emit=metadata", "--out-dir", workdir])
-    problems += compare_errors(data, path, expected, tools.run(argv, env))
+    source = source_in_edition(path, data, edition, os.path.join(workdir, "case_" + edition + ".rs"))
+    argv = tools.rustc_argv(source, edition, "lib", [*flags, "--emit=metadata", "--out-dir", workdir])
+    problems += compare_errors(data, source, expected, tools.run(argv, env))
     if has_directive(directives, "same-errors-without-attribute"):
-        variant = os.path.join(workdir, "without_attribute.rs")
-        with open(variant, "wb") as f:
-            f.write(blank_attributes(data))
+        variant = source_in_edition(None, blank_attributes(data), edition,
+                                    os.path.join(workdir, "without_attribute_" + edition + ".rs"))
         argv = tools.rustc_argv(variant, edition, "lib", [*flags, "--emit=metadata", "--out-dir", workdir])
         found = compare_errors(data, variant, expected, tools.run(argv, env))
         problems += ["without the attribute: " + p for p in found]
     return problems
 
 
+EXTERN_CRATE = re.compile(rb"^[ ]*extern[ ]+crate[ ]+tavrin_macros\b", re.M)
+
+
+def source_in_edition(path, data, edition, variant):
+    """The file to compile `data` from in an edition: `path` itself where it can be (None: always
+    write the variant). A 2015 crate names a crate in its `use` paths only once it declares it, so
+    the 2015 variant gets `extern crate tavrin_macros;` after its last line, where no byte offset
+    moves, unless the case declares it itself."""
+    if edition == "2015" and not EXTERN_CRATE.search(data):
+        data = data + (b"" if data.endswith(b"\n") else b"\n") + b"extern crate tavrin_macros;\n"
+    elif path is not None:
+        return path
+    with open(variant, "wb") as f:
+        f.write(data)
+    return variant
+
+
 def run_pass_case(tools, path, workdir):
     data = open(path, "rb").read()
     directives = read_directives(data.decode("utf-8"), "pass")
     edition = directive_value(directives, "edition", "2021")
-    if read_markers(data, tools.release):
+    if read_markers(data, tools.release, edition):
         raise CaseError("a pass case must not carry error markers")
     problems = []
     env = compile_env(directives)

@@ -385,7 +385,7 @@ struct Bytes {
 // The handles the host gave the expansion below.
 struct WireHandles {
   StreamHandle copy, one, both, lexed;
-  Span site;
+  Span site, def, resolved;
 };
 WireHandles g_wire;
 
@@ -401,6 +401,8 @@ std::optional<StreamHandle> one_of_each_request(StreamHandle args, StreamHandle 
   host::ts_drop(g_wire.lexed);
   host::ts_drop(args);
   host::ts_into_trees(g_wire.copy);
+  g_wire.def = with_bridge([](Bridge& b) { return b.globals.def_site; });
+  g_wire.resolved = host::span_resolved_at(g_wire.def, g_wire.site);
   return item;
 }
 
@@ -428,8 +430,13 @@ TEST_P(RunEntry, RequestsCarryTheGenerationsTagsAndArgumentOrder) {
       tag(1, 0, 5).u32(g_wire.lexed.handle).v,
       tag(1, 0, 5).u32(inv.args.handle).v,
       tag(1, 9, 14).u32(g_wire.copy.handle).v,
+      (g1 ? tag(3, 11, 27).u32(g_wire.site.handle).u32(g_wire.def.handle)
+          : tag(3, 11, 27).u32(g_wire.def.handle).u32(g_wire.site.handle)).v,
   };
   EXPECT_EQ(inv.host.request_bytes(), expected);
+  // The def site's bytes resolved at the call site: a span of its own.
+  EXPECT_NE(g_wire.resolved, g_wire.def);
+  EXPECT_NE(g_wire.resolved, g_wire.site);
 }
 
 struct MalformedReply {

@@ -181,14 +181,17 @@ TEST(Corresponds, LeavesNoHostStreamBehindButTheOutput) {
   }
 }
 
-// The compile-error tokens: `::core::compile_error!{"message"}`, all at the
-// failure's span, and nothing else.
+// The compile-error tokens: `::core::compile_error!{"message"}` at the
+// failure's bytes, and nothing else. The path's six tokens resolve at the
+// call site (where a failure at the call site resolves already), the `!`,
+// the braces and the message where the failure is.
 std::string compile_error_lines(std::string_view message, std::string_view at) {
   const std::string w(at);
+  const std::string p = w == "call_site" ? w : w + "@call_site";
   // The braces' own spans go without saying only at the call site.
   const std::string braces = w == "call_site" ? w : w + " open=" + w + " close=" + w;
-  return joined({"Punct : Joint " + w, "Punct : Alone " + w, "Ident core " + w, "Punct : Joint " + w,
-                 "Punct : Alone " + w, "Ident compile_error " + w, "Punct ! Alone " + w, "Group { " + braces,
+  return joined({"Punct : Joint " + p, "Punct : Alone " + p, "Ident core " + p, "Punct : Joint " + p,
+                 "Punct : Alone " + p, "Ident compile_error " + p, "Punct ! Alone " + w, "Group { " + braces,
                  "  Literal Str \"" + std::string(message) + "\" " + w});
 }
 
@@ -208,6 +211,37 @@ TEST_P(CorrespondsFailure, GivesTheCompileErrorTokensAlone) {
   const Expansion e = expand(host, c.args, c.item);
   ASSERT_FALSE(e.result.panicked) << e.result.panic_text.value_or("");
   EXPECT_EQ(output_of(host, e), compile_error_lines(c.message, c.at)) << c.args << " / " << c.item;
+}
+
+// The requests of a failed expansion: those of the parse, then the
+// failure's span resolved once for all six tokens of the path (none for a
+// failure at the call site, which resolves there already), the message's
+// braces and the output.
+TEST(Corresponds, ResolvesAFailuresSpanInOneRequest) {
+  using M = HostMethod;
+  struct Case {
+    const char* args;
+    const char* item;
+    std::vector<HostMethod> requests;
+  };
+  const Case cases[] = {
+      {"type", "fn f() {}",
+       {M::ts_into_trees, M::ts_drop, M::span_resolved_at, M::ts_concat_trees, M::ts_concat_trees}},
+      {"", "fn f() {}", {M::ts_into_trees, M::ts_drop, M::ts_concat_trees, M::ts_concat_trees}},
+      // The argument's group is dropped, not reprinted.
+      {"a (b)", "fn f() {}",
+       {M::ts_into_trees, M::ts_drop, M::ts_drop, M::span_resolved_at, M::ts_concat_trees, M::ts_concat_trees}},
+      {"x", "struct S;",
+       {M::ts_into_trees, M::ts_into_trees, M::span_resolved_at, M::ts_concat_trees, M::ts_concat_trees}},
+      {"x", "fn f()", {M::ts_into_trees, M::ts_into_trees, M::ts_concat_trees, M::ts_concat_trees}},
+  };
+  for (const Case& c : cases) {
+    FakeHost host;
+    const Expansion e = expand(host, c.args, c.item);
+    ASSERT_TRUE(e.result.stream) << c.args << " / " << c.item;
+    EXPECT_EQ(e.requests, c.requests) << c.args << " / " << c.item;
+    EXPECT_EQ(e.live_streams, 1u) << c.args << " / " << c.item;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

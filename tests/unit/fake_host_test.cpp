@@ -557,6 +557,40 @@ TEST_P(FakeHostServer, ToStringCloneIsEmptyAndSpans) {
   EXPECT_EQ(host.live_streams(), 1u);
 }
 
+// A span resolved at another keeps its bytes and takes the other's
+// resolution, under a handle of its own; the trees that carry it go through
+// a concat and come back with it, and resolving it where it already
+// resolves gives it back.
+TEST_P(FakeHostServer, ResolvesASpanAtAnotherKeepingItsBytes) {
+  FakeHost host;
+  const StreamHandle args = host.add_stream("x");
+  const StreamHandle item = host.add_stream("fn f() {}");
+  Span token, resolved, again, back, site_at_token;
+  const ResultRecord r = invoke(host, args, item, [&](StreamHandle a, StreamHandle i) {
+    host::ts_drop(a);
+    const auto trees = host::ts_into_trees(i);
+    token = std::get<Ident>(trees[1]).span;
+    const Span site = call_site_span();
+    resolved = host::span_resolved_at(token, site);
+    again = host::span_resolved_at(resolved, site);
+    back = host::span_resolved_at(resolved, token);
+    site_at_token = host::span_resolved_at(site, token);
+    host::ts_drop(host::ts_concat_trees(std::nullopt, trees));
+    const std::vector<TokenTree> out = {Ident{symbols::intern("f"), false, resolved},
+                                        Ident{symbols::intern("g"), false, site_at_token}};
+    return host::ts_concat_trees(std::nullopt, out);
+  });
+  ASSERT_TRUE(r.stream) << r.panic_text.value_or("");
+  EXPECT_NE(resolved, token);
+  EXPECT_EQ(again, resolved);
+  EXPECT_EQ(back, token);
+  EXPECT_EQ(host.range(resolved).lo, host.range(token).lo);
+  EXPECT_EQ(host.range(resolved).hi, host.range(token).hi);
+  EXPECT_FALSE(host.is_call_site(site_at_token));
+  EXPECT_EQ(dump(host, *r.stream, SpanForm::source_text), "Ident f `f`@call_site\nIdent g call_site@source\n");
+  EXPECT_EQ(host.to_string(*r.stream), "f g");
+}
+
 TEST_P(FakeHostServer, RefusesWhatRustcWouldRefuse) {
   FakeHost host;
   const StreamHandle args = host.add_stream("x");
@@ -605,18 +639,37 @@ TEST_P(FakeHostServer, ReadsTagsInItsOwnGeneration) {
   const StreamHandle args = host.add_stream("x");
   const StreamHandle item = host.add_stream("y");
   std::vector<std::optional<std::string>> texts;
+  uint32_t h = 0;
   invoke(host, args, item, [&](StreamHandle a, StreamHandle i) {
-    auto send = [&](std::vector<uint8_t> bytes) {
-      return with_bridge([&](Bridge& b) {
+    auto send = [&](std::vector<uint8_t> bytes) -> std::optional<std::string> {
+      return with_bridge([&](Bridge& b) -> std::optional<std::string> {
         buffer_clear(b.buffer);
         buffer_append(b.buffer, bytes);
         b.buffer = b.dispatch(b.env, buffer_take(b.buffer));
-        return failure_text(std::vector<uint8_t>(b.buffer.data, b.buffer.data + b.buffer.len));
+        const std::vector<uint8_t> reply(b.buffer.data, b.buffer.data + b.buffer.len);
+        // A served span: the call site resolved at itself is the call site.
+        if (reply.size() == 5 && reply[0] == 0) {
+          RequestReader r(reply);
+          r.u8();
+          return "span " + std::to_string(r.u32());
+        }
+        return failure_text(reply);
       });
     };
     // Generation 2's into_trees (14), then generation 1's (1, 9).
     texts.push_back(send({14, 0x7f, 0, 0, 0}));
     texts.push_back(send({1, 9, 0x7f, 0, 0, 0}));
+    // Generation 2's span_resolved_at (27), then generation 1's (3, 11),
+    // each with the call site twice.
+    h = call_site_span().handle;
+    auto site = [&](std::vector<uint8_t> tag) {
+      for (int k = 0; k < 2; ++k) {
+        for (int i = 0; i < 4; ++i) tag.push_back(static_cast<uint8_t>(h >> (8 * i)));
+      }
+      return tag;
+    };
+    texts.push_back(send(site({27})));
+    texts.push_back(send(site({3, 11})));
     // Past either table.
     texts.push_back(send({40, 40}));
     host::ts_drop(a);
@@ -626,9 +679,13 @@ TEST_P(FakeHostServer, ReadsTagsInItsOwnGeneration) {
   const std::vector<std::optional<std::string>> expected =
       g1 ? std::vector<std::optional<std::string>>{"unknown host method tag 14,127",
                                                    "use-after-free in `proc_macro` handle",
+                                                   "unknown host method tag 27," + std::to_string(h & 0xFF),
+                                                   "span " + std::to_string(h),
                                                    "unknown host method tag 40,40"}
          : std::vector<std::optional<std::string>>{"use-after-free in `proc_macro` handle",
                                                    "the fake host does not serve `track_env_var`",
+                                                   "span " + std::to_string(h),
+                                                   "the fake host does not serve `literal_from_str`",
                                                    "unknown host method tag 40"};
   EXPECT_EQ(texts, expected);
 }

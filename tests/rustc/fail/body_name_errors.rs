@@ -25,8 +25,10 @@ pub fn pool_where<T>(x: T) -> Option<T> where T: Sennd { Some(x) }
 
 #[corresponds(Pool_vis)]
 pub(in crate::nowhere) fn pool_vis() {}
-//            ^^^^^^^ ERROR[>=1.95] cannot find `nowhere` in `crate`
-//            ^^^^^^^ ERROR[<1.95] failed to resolve: could not find `nowhere` in the crate root
+//            ^^^^^^^ ERROR[>=1.95, edition>=2018] cannot find `nowhere` in `crate`
+//            ^^^^^^^ ERROR[>=1.95, edition<2018] cannot find module or crate `nowhere` in `crate`
+//            ^^^^^^^ ERROR[<1.95, edition>=2018] failed to resolve: could not find `nowhere` in the crate root
+//            ^^^^^^^ ERROR[<1.95, edition<2018] failed to resolve: you might be missing crate `nowhere`
 
 macro_rules! wrapper {
     ($name:ident, $b:block) => {

@@ -1,8 +1,9 @@
-// Edition 2015 with `extern crate core;`: every failure is reported with its own message.
+// Edition 2015, with no `extern crate core;`: every failure is reported with its own message.
 //
-// `::core::compile_error` resolves wherever the failure points, the user's tokens included.
+// In a 2015 crate a path that starts with `::` names the crate root, and the user's tokens carry
+// that edition; the path of the error tokens carries the failure's bytes resolved at the call site,
+// whose edition is the macro's own.
 //@ edition: 2015
-extern crate core;
 extern crate tavrin_macros;
 
 mod cases {
@@ -30,7 +31,7 @@ mod cases {
 }
 
 // The function's name goes through the identifier parse, whose reserved words do not depend on the
-// edition: `async` and `try` are refused as names even where edition 2015 allows them.
+// edition: `async`, `try` and `dyn` are refused as names even where edition 2015 allows them.
 mod names {
     use tavrin_macros::corresponds;
 
@@ -41,4 +42,8 @@ mod names {
     #[corresponds(Pool_try)]
     fn try() {}
 //     ^^^ ERROR expected identifier, found keyword `try`
+
+    #[corresponds(Pool_dyn)]
+    fn dyn() {}
+//     ^^^ ERROR expected identifier, found keyword `dyn`
 }

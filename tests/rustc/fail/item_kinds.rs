@@ -138,7 +138,8 @@ mod externs {
     unsafe extern "C" { fn pool_unsafe_block(); }
 //                    ^ ERROR expected `fn`
 
-    extern "C" {
+    // Blocks that stay are `unsafe`, which edition 2024 asks for and the others accept.
+    unsafe extern "C" {
         #[corresponds(Pool_static)]
         static POOL_STATIC: u8;
 //      ^^^^^^ ERROR expected `fn`
@@ -187,7 +188,7 @@ mod without_body {
 //                              ^ ERROR expected curly braces
     }
 
-    extern "C" {
+    unsafe extern "C" {
         #[corresponds(Pool_foreign)]
         fn pool_foreign(x: i32) -> i32;
 //                                    ^ ERROR expected curly braces
