@@ -3,14 +3,17 @@
 use std::env;
 use std::path::{Path, PathBuf};
 use std::process::ExitCode;
+use std::time::SystemTime;
 
 #[allow(dead_code)]
 #[path = "../build_steps/mod.rs"]
 mod build_steps;
 mod cache;
 mod compiler;
+mod content_hash;
 mod deps_copy;
 mod library_build;
+mod staging;
 
 use build_steps::description::{Description, Releases};
 use build_steps::rustc_release::Rustc;
@@ -30,6 +33,9 @@ fn main() -> ExitCode {
 }
 
 fn run() -> Result<(), String> {
+    // What a killed build left is told from what a running one writes by
+    // being older than this.
+    let started = SystemTime::now();
     for path in SOURCE_PATHS {
         println!("cargo:rerun-if-changed={path}");
     }
@@ -69,6 +75,7 @@ fn run() -> Result<(), String> {
     let entry = cache::entry(
         &cache_folder,
         &source_dir,
+        &description,
         &[
             env!("CARGO_PKG_VERSION").as_bytes(),
             rustc.verbose_version.as_bytes(),
@@ -77,8 +84,15 @@ fn run() -> Result<(), String> {
             compiler.flags.join("\0").as_bytes(),
             environment.join("\0").as_bytes(),
         ],
+        started,
     )?;
-    if entry.generation().is_none() {
+    let lookup = entry.load();
+    if let cache::Lookup::Damaged(warning) = &lookup {
+        println!("cargo:warning={warning}");
+    }
+    let held = if let cache::Lookup::Hit(held) = lookup {
+        held
+    } else {
         let built = library_build::build(&library_build::Inputs {
             source_dir: &source_dir,
             work: &out_dir.join("build"),
@@ -89,12 +103,22 @@ fn run() -> Result<(), String> {
             untested: (!tested).then(|| releases.known_text()),
             jobs,
         })?;
-        entry.store(&built.library, &built.metadata, built.generation)?;
-    }
+        keep(&entry, &built)?
+    };
 
-    let own_folder = deps_copy::install(&entry.library(), &entry.metadata(), &out_dir, &rustc.verbose_version)?;
+    let own_folder = deps_copy::install(&held, &out_dir, &rustc.verbose_version, started)?;
     println!("cargo:rustc-link-search={}", own_folder.display());
     Ok(())
+}
+
+// A library that cannot be kept in the cache is still used: the cache saves
+// builds, no build needs it.
+fn keep(entry: &cache::Entry, built: &library_build::Built) -> Result<cache::Held, String> {
+    let held = cache::Held::read(&built.library, &built.metadata, built.generation)?;
+    if let Err(message) = entry.store(&held) {
+        println!("cargo:warning={message}");
+    }
+    Ok(held)
 }
 
 // `<target>/<profile>/deps` gives `<target>/tavrin-cache` (or, with a target
