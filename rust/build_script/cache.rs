@@ -62,7 +62,7 @@ impl Entry {
     // An entry without a record is one that a build is storing now (or was
     // storing when it was killed): missing, not damaged.
     pub fn load(&self) -> Lookup {
-        let record = match fs::read(self.folder.join(RECORD_FILE)) {
+        let record = match read_regular(&self.folder.join(RECORD_FILE)) {
             Ok(record) => record,
             Err(e) if e.kind() == io::ErrorKind::NotFound => return Lookup::Missing,
             Err(e) => return self.damaged(&format!("its record `{RECORD_FILE}` is unreadable: {e}")),

@@ -69,7 +69,7 @@ fn a_stored_entry_comes_back_whole() {
     let library = held(1, 5000);
     entry.store(&library).expect("stored");
     expect_hit(&entry, &library);
-    assert_eq!(names(&folder), ["0123456789abcdef"], "a staged folder was left");
+    assert_eq!(names(&folder), ["0123456789abcdef"], "a staged file was left");
     assert_eq!(names(&entry.folder), ["contents", "generation", "libtavrin_macros.so", "metadata.bin"]);
     // A second store of the same bytes leaves the first one's entry.
     entry.store(&library).expect("stored again");
@@ -78,29 +78,44 @@ fn a_stored_entry_comes_back_whole() {
     let _ = fs::remove_dir_all(&folder);
 }
 
+// A damage's name, what it does to an entry's folder, and a text of its warning.
+type Damage<'a> = (&'static str, Box<dyn Fn(&Path) + 'a>, &'static str);
+
+fn overwrite<'a>(name: &'static str, bytes: &'a [u8]) -> Box<dyn Fn(&Path) + 'a> {
+    Box::new(move |folder: &Path| fs::write(folder.join(name), bytes).unwrap())
+}
+
 #[test]
 fn damage_is_found_and_the_next_store_replaces_it() {
+    const LIBRARY: &str = "libtavrin_macros.so";
     let stored = held(7, 4096);
     let other = held(8, 4096);
     let zeroed = vec![0u8; 4096];
-    // What is done to the entry, and a text its warning holds.
-    let damages: Vec<(&str, Box<dyn Fn(&Path)>, &str)> = vec![
-        ("library emptied", Box::new(|f: &Path| fs::write(f.join("libtavrin_macros.so"), b"").unwrap()), "holds 0 bytes, not the 4096"),
-        ("library halved", Box::new(|f: &Path| fs::write(f.join("libtavrin_macros.so"), &stored.library[..2048]).unwrap()), "holds 2048 bytes"),
-        ("library zeroed", Box::new(|f: &Path| fs::write(f.join("libtavrin_macros.so"), &zeroed).unwrap()), "libtavrin_macros.so holds other bytes"),
-        ("library of the same length", Box::new(|f: &Path| fs::write(f.join("libtavrin_macros.so"), &other.library).unwrap()), "holds other bytes"),
-        ("library removed", Box::new(|f: &Path| fs::remove_file(f.join("libtavrin_macros.so")).unwrap()), "libtavrin_macros.so is unreadable"),
-        ("library a folder", Box::new(|f: &Path| {
-            fs::remove_file(f.join("libtavrin_macros.so")).unwrap();
-            fs::create_dir(f.join("libtavrin_macros.so")).unwrap()
-        }), "libtavrin_macros.so is not a file"),
-        ("metadata cut", Box::new(|f: &Path| fs::write(f.join("metadata.bin"), &stored.metadata[..60]).unwrap()), "metadata.bin holds 60 bytes"),
-        ("generation changed", Box::new(|f: &Path| fs::write(f.join("generation"), b"3\n").unwrap()), "generation holds other bytes"),
-        ("record garbled", Box::new(|f: &Path| fs::write(f.join("contents"), b"libtavrin_macros.so many\n").unwrap()), "no line for libtavrin_macros.so"),
-        ("entry a file", Box::new(|f: &Path| {
-            fs::remove_dir_all(f).unwrap();
-            fs::write(f, b"").unwrap()
-        }), "is unreadable"),
+    let damages: Vec<Damage> = vec![
+        ("library emptied", overwrite(LIBRARY, b""), "holds 0 bytes, not the 4096"),
+        ("library halved", overwrite(LIBRARY, &stored.library[..2048]), "holds 2048 bytes"),
+        ("library zeroed", overwrite(LIBRARY, &zeroed), "libtavrin_macros.so holds other bytes"),
+        ("library of the same length", overwrite(LIBRARY, &other.library), "holds other bytes"),
+        ("metadata cut", overwrite("metadata.bin", &stored.metadata[..60]), "metadata.bin holds 60 bytes"),
+        ("generation changed", overwrite("generation", b"3\n"), "generation holds other bytes"),
+        ("record garbled", overwrite("contents", b"libtavrin_macros.so many\n"), "no line for libtavrin_macros.so"),
+        ("library removed", Box::new(|f: &Path| fs::remove_file(f.join(LIBRARY)).unwrap()), "libtavrin_macros.so is unreadable"),
+        (
+            "library a folder",
+            Box::new(|f: &Path| {
+                fs::remove_file(f.join(LIBRARY)).unwrap();
+                fs::create_dir(f.join(LIBRARY)).unwrap()
+            }),
+            "libtavrin_macros.so is not a file",
+        ),
+        (
+            "entry a file",
+            Box::new(|f: &Path| {
+                fs::remove_dir_all(f).unwrap();
+                fs::write(f, b"").unwrap()
+            }),
+            "is unreadable",
+        ),
     ];
     let folder = work_folder("damaged");
     for (index, (title, damage, text)) in damages.iter().enumerate() {
@@ -289,7 +304,7 @@ fn a_full_disk_leaves_no_partial_entry() {
     assert!(file_size_limited(), "run under a file size limit below 1 MiB, with SIGXFSZ ignored");
     let folder = work_folder("full-disk");
     let entry = Entry { folder: folder.join("0123456789abcdef") };
-    let error = entry.store(&held(5, 1 << 20)).err().expect("a store that could not be written");
+    let error = entry.store(&held(5, 1 << 20)).expect_err("a store that could not be written");
     let named = format!("tavrin: storing the library in {} failed: ", entry.folder.display());
     assert!(error.starts_with(&named) && error.contains("too large"), "{error}");
     assert_eq!(names(&folder), ["0123456789abcdef"], "staged files left after the failed store");

@@ -784,13 +784,27 @@ def check_damaged_cache_entry(f):
                 except (Failure, OSError) as error:
                     problems.append("{}: {}".format(shown, error))
     expect(not problems, "\n".join(problems))
-    # Damaged copies of a whole entry are written again from it.
-    for copy in installed_copies(target, "debug"):
+    # Damaged copies of a whole entry are written again from it; what a
+    # killed build staged (its process gone, the files older than this
+    # build) is removed, and what a running one stages is left alone.
+    copies = installed_copies(target, "debug")
+    for copy in copies:
         write_bytes(copy, bytes(len(good)))
+    dead, alive = 4194399, os.getpid()
+    leftovers = [os.path.join(os.path.dirname(entry), ".{}-libtavrin_macros.so.{}".format(os.path.basename(entry), dead))]
+    leftovers += [os.path.join(os.path.dirname(c), ".{}.{}".format(os.path.basename(c), dead)) for c in copies]
+    running = os.path.join(os.path.dirname(copies[0]), ".{}.{}".format(os.path.basename(copies[0]), alive))
+    for path in leftovers + [running]:
+        write_bytes(path, good[:1000])
+        os.utime(path, (1700000000, 1700000000))
     with touched(os.path.join(ROOT, "src", "library.list")):
         run = f.cargo("pool", "doc", extra=extra)
     expect(warning not in run.stderr, "the whole entry was taken for a damaged one", run)
     expect(all(read_bytes(c) == good for c in installed_copies(target, "debug")), "a damaged copy stayed")
+    expect(not any(os.path.exists(p) for p in leftovers), "a killed build's staged files stayed: {}".format(
+        [p for p in leftovers if os.path.exists(p)]))
+    expect(os.path.exists(running), "a running build's staged copy was removed")
+    os.remove(running)
     expect_pool_docs(target)
 
 
