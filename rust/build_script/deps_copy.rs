@@ -14,41 +14,54 @@
 // each other.
 use std::fs;
 use std::path::{Path, PathBuf};
+use std::time::SystemTime;
 
-use crate::cache::Fnv1a;
+use crate::cache::{self, Held};
+use crate::content_hash::ContentHash;
+use crate::staging;
 
 // Returns the folder that holds only the library, for this crate's own
 // `extern crate`: rustc looks a direct dependency up in search paths of kind
 // `crate` or `all`, never in the `dependency` ones, so the deps folder does
 // not serve this crate itself. Naming a folder with nothing else in it keeps
 // every other crate of the deps folder out of the dependents' direct reach.
+// Both copies are written from the checked bytes; what killed builds left
+// staged in either folder goes first.
 pub fn install(
-    library: &Path,
-    metadata: &Path,
+    held: &Held,
     out_dir: &Path,
     dependency_folder: &Path,
     rustc_verbose_version: &str,
+    started: SystemTime,
 ) -> Result<PathBuf, String> {
-    let name = format!("libtavrin_macros-{:016x}.so", build_hash(rustc_verbose_version, metadata)?);
-    replace_file(library, dependency_folder, &name)?;
+    let name = format!("libtavrin_macros-{:016x}.so", build_hash(rustc_verbose_version, &held.metadata));
+    staging::remove_leftovers(dependency_folder, "libtavrin_macros", started);
+    place(&held.library, dependency_folder, &name)?;
     // The same library twice in a dependent's search paths is no ambiguity:
     // rustc takes either of two candidates that carry the same crate hash.
     let own = out_dir.join("lib");
     fs::create_dir_all(&own)
         .map_err(|e| format!("tavrin: creating {} failed: {e}", own.display()))?;
-    replace_file(library, &own, "libtavrin_macros.so")?;
+    staging::remove_leftovers(&own, "libtavrin_macros", started);
+    place(&held.library, &own, "libtavrin_macros.so")?;
     Ok(own)
 }
 
-// Written beside the destination under a name that no search matches, then
-// renamed over it: a rustc reading the old file keeps it whole.
-fn replace_file(source: &Path, folder: &Path, name: &str) -> Result<(), String> {
+// A copy that holds these bytes already is left alone: reading it back
+// costs less than writing it again, and keeps it the file that a running
+// rustc may have open. Any other is replaced: written beside the
+// destination under a name that no search matches, then renamed over it,
+// so that a rustc reading the old file keeps it whole.
+fn place(bytes: &[u8], folder: &Path, name: &str) -> Result<(), String> {
     let destination = folder.join(name);
-    let staging = folder.join(format!(".{name}.{}", std::process::id()));
-    fs::copy(source, &staging)
+    if cache::read_regular(&destination).is_ok_and(|found| found == bytes) {
+        return Ok(());
+    }
+    let staging = staging::staged_path(folder, name);
+    fs::write(&staging, bytes)
         .and_then(|_| fs::rename(&staging, &destination))
         .map_err(|e| {
-            let _ = fs::remove_file(&staging);
+            staging::remove(&staging);
             format!(
                 "tavrin: copying the library to {} failed: {e}",
                 destination.display()
@@ -61,12 +74,10 @@ fn replace_file(source: &Path, folder: &Path, name: &str) -> Result<(), String> 
 // rustc tells apart (another compiler, another version of the package)
 // never overwrite each other, and a rebuild of the same one writes the same
 // bytes under the same name.
-fn build_hash(rustc_verbose_version: &str, metadata: &Path) -> Result<u64, String> {
-    let metadata =
-        fs::read(metadata).map_err(|e| format!("tavrin: reading {} failed: {e}", metadata.display()))?;
-    let mut hash = Fnv1a::new();
+fn build_hash(rustc_verbose_version: &str, metadata: &[u8]) -> u64 {
+    let mut hash = ContentHash::new();
     hash.item(rustc_verbose_version.as_bytes());
     hash.item(env!("CARGO_PKG_VERSION").as_bytes());
-    hash.item(&metadata);
-    Ok(hash.0)
+    hash.item(metadata);
+    hash.value()
 }

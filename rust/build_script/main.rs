@@ -3,6 +3,7 @@
 use std::env;
 use std::path::PathBuf;
 use std::process::ExitCode;
+use std::time::SystemTime;
 
 #[allow(dead_code)]
 #[path = "../build_steps/mod.rs"]
@@ -11,9 +12,11 @@ mod cache;
 mod cargo_layout;
 mod causes;
 mod compiler;
+mod content_hash;
 mod deps_copy;
 mod library_build;
 mod rustdoc_channel;
+mod staging;
 
 use build_steps::description::{Description, Releases};
 use build_steps::rustc_release::Rustc;
@@ -33,6 +36,9 @@ fn main() -> ExitCode {
 }
 
 fn run() -> Result<(), String> {
+    // What a killed build left is told from what a running one writes by
+    // being older than this.
+    let started = SystemTime::now();
     for path in SOURCE_PATHS {
         println!("cargo:rerun-if-changed={path}");
     }
@@ -76,6 +82,7 @@ fn run() -> Result<(), String> {
     let entry = cache::entry(
         cache_folder,
         &source_dir,
+        &description,
         &[
             env!("CARGO_PKG_VERSION").as_bytes(),
             rustc.verbose_version.as_bytes(),
@@ -84,15 +91,27 @@ fn run() -> Result<(), String> {
             compiler.flags.join("\0").as_bytes(),
             environment.join("\0").as_bytes(),
         ],
+        started,
     )?;
     // Under `cargo build -vv`, what the key was made of and what it found.
     let version = env!("CARGO_PKG_VERSION");
     println!("tavrin: the library cache's key: tavrin {version}, {}, {}, the sources", rustc.version, compiler.key_summary());
-    match entry.generation() {
-        Some(g) => println!("tavrin: library cache hit, built before (wire generation {g}): {}", entry.folder.display()),
-        None => println!("tavrin: library cache miss, building into {}", entry.folder.display()),
+    let lookup = entry.load();
+    match &lookup {
+        cache::Lookup::Hit(held) => println!(
+            "tavrin: library cache hit, built before (wire generation {}): {}",
+            held.generation,
+            entry.folder.display()
+        ),
+        cache::Lookup::Damaged(warning) => {
+            println!("cargo:warning={warning}");
+            println!("tavrin: library cache entry damaged, building into {}", entry.folder.display());
+        }
+        cache::Lookup::Missing => println!("tavrin: library cache miss, building into {}", entry.folder.display()),
     }
-    if entry.generation().is_none() {
+    let held = if let cache::Lookup::Hit(held) = lookup {
+        held
+    } else {
         let built = library_build::build(&library_build::Inputs {
             source_dir: &source_dir,
             work: &out_dir.join("build"),
@@ -103,18 +122,23 @@ fn run() -> Result<(), String> {
             untested: (!tested).then(|| releases.known_text()),
             jobs,
         })?;
-        entry.store(&built.library, &built.metadata, built.generation)?;
-    }
+        keep(&entry, &built)?
+    };
 
-    let own_folder = deps_copy::install(
-        &entry.library(),
-        &entry.metadata(),
-        &out_dir,
-        &layout.dependency_folder,
-        &rustc.verbose_version,
-    )?;
+    let own_folder =
+        deps_copy::install(&held, &out_dir, &layout.dependency_folder, &rustc.verbose_version, started)?;
     println!("cargo:rustc-link-search={}", own_folder.display());
     Ok(())
+}
+
+// A library that cannot be kept in the cache is still used: the cache saves
+// builds, no build needs it.
+fn keep(entry: &cache::Entry, built: &library_build::Built) -> Result<cache::Held, String> {
+    let held = cache::Held::read(&built.library, &built.metadata, built.generation)?;
+    if let Err(message) = entry.store(&held) {
+        println!("cargo:warning={message}");
+    }
+    Ok(held)
 }
 
 fn required_variable(name: &str) -> Result<String, String> {

@@ -87,3 +87,11 @@ pub fn prefix_maps(source_dir: &Path, build_dir: &Path) -> Vec<String> {
         format!("-ffile-prefix-map={}=.", build_dir.display()),
     ]
 }
+
+// Whether a process of this id runs, as /proc shows it. Where /proc shows
+// no process at all (not mounted), every process counts as running, so that
+// nothing another build may still write is taken for a leftover.
+pub fn process_is_running(pid: u32) -> bool {
+    let proc = Path::new("/proc");
+    !proc.join("self").exists() || proc.join(pid.to_string()).exists()
+}

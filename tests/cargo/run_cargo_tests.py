@@ -32,6 +32,7 @@ The fixtures, beside this script:
   edition2015/  a Rust 2015 crate whose use of the attribute is malformed
   rustc_route/  a crate and a downstream main.rs for the README's commands without cargo
   rustc_wrapper.sh  a trivial RUSTC_WRAPPER that logs each call
+  build_script_cache.rs  the build script's cache tests, compiled alone with `rustc --test`
 
 The closing line is exactly `N passed, M failed, K skipped`; the exit status is 1 when any check
 failed.
@@ -93,10 +94,10 @@ class Fixtures:
         self.environment["CARGO_TERM_COLOR"] = "never"
         self.environment["CARGO_TARGET_DIR"] = self.shared_target
 
-    def run(self, command, cwd, extra=None, check=True):
+    def run(self, command, cwd, extra=None, check=True, timeout=TIMEOUT_SECONDS, preexec_fn=None):
         environment = dict(self.environment, **(extra or {}))
         completed = subprocess.run(command, cwd=cwd, env=environment, capture_output=True,
-                                   text=True, timeout=TIMEOUT_SECONDS)
+                                   text=True, timeout=timeout, preexec_fn=preexec_fn)
         run = Run(command, completed)
         if check and run.status != 0:
             raise Failure("the command failed\n" + run.describe())
@@ -128,7 +129,10 @@ def expect_passed_tests(run, names):
 
 
 def library_copies(target):
-    deps = os.path.join(target, "debug", "deps")
+    return library_copies_in(os.path.join(target, "debug", "deps"))
+
+
+def library_copies_in(deps):
     return sorted(n for n in os.listdir(deps) if re.fullmatch(r"libtavrin_macros-[0-9a-f]+\.so", n))
 
 
@@ -954,6 +958,174 @@ def check_readme_rustc_route(f):
     expect(app.stdout == "opened a pool of 5\n", "the downstream crate's output", app)
 
 
+def cache_entry(target):
+    """The one entry folder in the target folder's library cache."""
+    cache = os.path.join(target, "tavrin-cache")
+    entries = [n for n in os.listdir(cache) if not n.startswith(".")]
+    expect(len(entries) == 1, "the cache holds {}, not one entry".format(entries))
+    return os.path.join(cache, entries[0])
+
+
+def installed_copies(target, profile):
+    """Every copy of the library that the build script put for `profile`: in the deps folder and
+    in each of its runs' own folders."""
+    deps = os.path.join(target, profile, "deps")
+    copies = [os.path.join(deps, n) for n in library_copies_in(deps)]
+    build = os.path.join(target, profile, "build")
+    copies += [os.path.join(build, n, "out", "lib", "libtavrin_macros.so") for n in os.listdir(build)
+               if os.path.exists(os.path.join(build, n, "out", "lib", "libtavrin_macros.so"))]
+    return copies
+
+
+def read_bytes(path):
+    with open(path, "rb") as file:
+        return file.read()
+
+
+def write_bytes(path, data):
+    with open(path, "wb") as file:
+        file.write(data)
+
+
+def check_damaged_cache_entry(f):
+    # A cached library damaged in each way that breaks rustc later (cut,
+    # zeroed, another shared object, a proc macro of the same crate hash that
+    # gives the item back unchanged, its metadata cut) is found before it is
+    # copied: the next build of another profile and the next documentation
+    # run build it again, say which entry was damaged, and end with the
+    # right library, whose links are on the page.
+    target = f.fresh_folder("damaged-cache-target")
+    extra = {"CARGO_TARGET_DIR": target}
+    f.cargo("pool", "build", extra=extra)
+    entry = cache_entry(target)
+    library = os.path.join(entry, "libtavrin_macros.so")
+    metadata = os.path.join(entry, "metadata.bin")
+    good, good_metadata = read_bytes(library), read_bytes(metadata)
+    declaration = [os.path.join(root, "libtavrin_macros_declaration.so")
+                   for root, _, files in os.walk(os.path.join(target, "debug", "build"))
+                   if "libtavrin_macros_declaration.so" in files]
+    expect(declaration, "the build left no declaration crate")
+    libc = f.run(["c++", "-print-file-name=libc.so.6"], HERE).stdout.strip()
+    expect(os.path.isabs(libc), "no libc.so.6 found: {}".format(libc))
+    # What is written over which file of the entry.
+    damages = [
+        ("emptied", library, b""),
+        ("cut in half", library, good[:len(good) // 2]),
+        ("zeroed", library, bytes(len(good))),
+        ("libc.so.6 in its place", library, read_bytes(libc)),
+        ("the declaration crate in its place", library, read_bytes(declaration[0])),
+        ("its metadata cut", metadata, good_metadata[:len(good_metadata) // 2]),
+    ]
+    warning = "tavrin: the library cache entry {} is damaged (".format(entry)
+    problems = []
+    for title, damaged, data in damages:
+        for arguments, profile in [(["build", "--release"], "release"), (["doc"], "debug")]:
+            write_bytes(damaged, data)
+            shutil.rmtree(os.path.join(target, "doc"), ignore_errors=True)
+            # The build script runs again (cargo sees a source newer than
+            # its last run), with the same key.
+            with touched(os.path.join(ROOT, "src", "library.list")):
+                run = f.cargo("pool", *arguments, extra=extra, check=False)
+            shown = "{}, cargo {}".format(title, " ".join(arguments))
+            if run.status != 0:
+                problems.append("{}: the command failed\n{}".format(shown, run.describe()))
+                continue
+            if not any(line.startswith("warning: tavrin@") and warning in line for line in run.stderr.splitlines()):
+                problems.append("{}: no warning that names {}\n{}".format(shown, entry, run.describe()))
+            copies = installed_copies(target, profile)
+            wrong = [c for c in copies if read_bytes(c) != good]
+            if not copies or wrong or read_bytes(library) != good:
+                problems.append("{}: the entry or the copies {} are not the library".format(shown, wrong))
+            if profile == "debug":
+                try:
+                    expect_pool_docs(target)
+                except (Failure, OSError) as error:
+                    problems.append("{}: {}".format(shown, error))
+    expect(not problems, "\n".join(problems))
+    # Damaged copies of a whole entry are written again from it; what a
+    # killed build staged (its process gone, the files older than this
+    # build) is removed, and what a running one stages is left alone.
+    copies = installed_copies(target, "debug")
+    for copy in copies:
+        write_bytes(copy, bytes(len(good)))
+    dead, alive = 4194399, os.getpid()
+    leftovers = [os.path.join(os.path.dirname(entry), ".{}-libtavrin_macros.so.{}".format(os.path.basename(entry), dead))]
+    leftovers += [os.path.join(os.path.dirname(c), ".{}.{}".format(os.path.basename(c), dead)) for c in copies]
+    running = os.path.join(os.path.dirname(copies[0]), ".{}.{}".format(os.path.basename(copies[0]), alive))
+    for path in leftovers + [running]:
+        write_bytes(path, good[:1000])
+        os.utime(path, (1700000000, 1700000000))
+    with touched(os.path.join(ROOT, "src", "library.list")):
+        run = f.cargo("pool", "doc", extra=extra)
+    expect(warning not in run.stderr, "the whole entry was taken for a damaged one", run)
+    expect(all(read_bytes(c) == good for c in installed_copies(target, "debug")), "a damaged copy stayed")
+    expect(not any(os.path.exists(p) for p in leftovers), "a killed build's staged files stayed: {}".format(
+        [p for p in leftovers if os.path.exists(p)]))
+    expect(os.path.exists(running), "a running build's staged copy was removed")
+    os.remove(running)
+    expect_pool_docs(target)
+
+
+def check_build_script_cache_units(f):
+    # The cache's own tests, compiled alone: stores at once, damaged
+    # entries, what killed builds leave, and, under a file size limit that
+    # stands in for a full disk, a store that cannot be written.
+    work = f.fresh_folder("cache-units")
+    os.makedirs(work)
+    binary = os.path.join(work, "cache-tests")
+    f.run(["rustc", "--edition", "2021", "--test", "-o", binary,
+           os.path.join(ROOT, "tests", "cargo", "build_script_cache.rs")], work)
+    extra = {"TAVRIN_TEST_WORK": work}
+    run = f.run([binary], work, extra=extra)
+    expect_passed_tests(run, ["a_stored_entry_comes_back_whole", "damage_is_found_and_the_next_store_replaces_it",
+                              "stores_at_once_never_remove_a_whole_entry",
+                              "stores_at_once_over_damaged_entries_leave_whole_ones",
+                              "leftovers_of_dead_builds_go_and_the_rest_stays"])
+    import resource
+    import signal
+
+    def full_disk():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (256 * 1024, 256 * 1024))
+        # A write past the limit then fails with EFBIG instead of ending the process.
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    run = f.run([binary, "a_full_disk_leaves_no_partial_entry", "--exact", "--ignored"], work, extra=extra,
+                preexec_fn=full_disk)
+    expect_passed_tests(run, ["a_full_disk_leaves_no_partial_entry"])
+
+
+def check_stray_files_in_sources(f):
+    # An editor's lock link that leads nowhere, a backup and a pipe among
+    # the C++ sources of a path dependency: the build neither fails nor
+    # waits on them, and they are not part of what the cache is keyed by;
+    # an edit to a compiled source or header still builds the library again.
+    checkout = copy_checkout(ROOT, os.path.join(f.fresh_folder("stray-files"), "tavrin"))
+    source = os.path.join(checkout, "src", "syntax", "cursor.cpp")
+    os.symlink("user@host.12345:1700000000", os.path.join(checkout, "src", "syntax", ".#cursor.cpp"))
+    backup = source + "~"
+    shutil.copyfile(source, backup)
+    os.mkfifo(os.path.join(checkout, "src", "tokens", "pipe.h"))
+    tools = f.fresh_folder("stray-files-compiler")
+    log = os.path.join(tools, "runs.log")
+    extra = {"CXX": compiler_log_wrapper(tools, log), "CARGO_TARGET_DIR": os.path.join(f.work, "stray-files", "target")}
+    pool = os.path.join(checkout, "tests", "cargo", "pool")
+
+    def build(title, want_compiles):
+        before = sum(" -c " in line for line in open(log)) if os.path.exists(log) else 0
+        run = f.run(["cargo", "build"], pool, extra=extra, timeout=300)
+        compiles = sum(" -c " in line for line in open(log)) - before
+        expect("Compiling tavrin" in run.stderr, "{}: the build script did not run".format(title), run)
+        expect((compiles > 0) == want_compiles, "{}: the C++ compiler ran {} times".format(title, compiles), run)
+
+    build("the first build", True)
+    with open(backup, "a") as file:
+        file.write("// an unsaved change\n")
+    build("a changed backup", False)
+    with edited(source):
+        build("an edited source", True)
+    with edited(os.path.join(checkout, "src", "syntax", "cursor.h")):
+        build("an edited header", True)
+
+
 CHECKS = [
     ("build", check_build),
     ("test", check_test),
@@ -979,6 +1151,9 @@ CHECKS = [
     ("without-build-tools", check_without_build_tools),
     ("built-once-per-compiler", check_built_once_per_compiler),
     ("same-bytes-anywhere", check_same_bytes_anywhere),
+    ("damaged-cache-entry", check_damaged_cache_entry),
+    ("build-script-cache-units", check_build_script_cache_units),
+    ("stray-files-in-sources", check_stray_files_in_sources),
     ("untested-and-refused-rustc", check_untested_and_refused_rustc),
     ("package-itself", check_package_itself),
     ("package-page-shows-attribute", check_package_page_shows_attribute),
