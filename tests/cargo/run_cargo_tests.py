@@ -570,6 +570,10 @@ def check_full_disk_names_its_cause(f):
         if mounted:
             os.remove(os.path.join(folder, "filler"))
             f.cargo("pool", "build", extra=full)
+            target = extra["CARGO_TARGET_DIR"]
+            staged = [os.path.join(root, name) for root, folders, files in os.walk(target)
+                      for name in files + folders if re.fullmatch(r"\..+\.\d+", name)]
+            expect(not staged, "the failed build left staged files: {}".format(staged))
     finally:
         if mounted:
             unmount(folder)
