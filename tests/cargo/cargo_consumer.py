@@ -6,7 +6,7 @@ Usage: cargo_consumer.py --rustc RUSTC --rustdoc RUSTDOC --work DIR [--linker LI
 
 cargo builds the fixture (`cargo build --all-targets`), tests it (its unit test, integration test and
 the doctest of `Pool::create`), documents it (the links to the manual pages, the search aliases) and runs
-its binary, with the same checks as run_cargo_tests.py. RUSTC and RUSTDOC are programs. LINKER is the
+its binary, with the same checks as run_cargo_tests.py, in a copy of this checkout under DIR. RUSTC and RUSTDOC are programs. LINKER is the
 linker cargo is told for the rustc's host (CARGO_TARGET_<HOST>_LINKER): cargo links with it and hands it to
 the package's build script as RUSTC_LINKER, so the rustc given needs no linker of its own. CXX is the C++
 compiler for that host (CXX_<host>), as a user of a cross toolchain sets it.
@@ -44,6 +44,9 @@ def main():
 
     work = os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
+    # As run_cargo_tests.py does: a copy of this checkout, in a folder with the package's name.
+    fixtures.ROOT = fixtures.copy_named_tavrin(work)
+    fixtures.HERE = os.path.join(fixtures.ROOT, "tests", "cargo")
     f = fixtures.Fixtures(work)
     host = host_of(args.rustc)
     print("host {}: {}".format(host, subprocess.run([args.rustc, "-V"], capture_output=True, text=True).stdout.strip()))
