@@ -3,13 +3,13 @@
 #
 # The stages: the main build with its own tests (the `test` workflow), then
 # the main build's other CTest labels one by one, then the sanitizer and
-# fuzz workflows. The closing lines give each stage's time and counts, then the
-# stages' and the tests' totals; the exit status is 1 when any stage failed.
+# fuzz workflows, then the aarch64 one under emulation. The closing lines
+# give each stage's time and counts, then the stages' and the tests' totals; the exit status is 1 when any stage failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
 names=() verdicts=() counts=() durations=()
-stages_failed=0 tests_passed=0 tests_failed=0
+stages_failed=0 stages_skipped=0 tests_passed=0 tests_failed=0
 
 # Runs one stage, its output shown as it comes, and records its verdict and
 # its counts: ctest's closing line, and the runner's own closing line where
@@ -25,7 +25,8 @@ stage() {
   "$@" 2>&1 | tee "$log"
   local status=${PIPESTATUS[0]}
   durations+=("$((SECONDS - start)) s")
-  local ctest_line runner_line passed failed count
+  local ctest_line runner_line skip_line passed failed count
+  skip_line=$(grep -aE '^skipped: ' "$log" | tail -n1)
   ctest_line=$(grep -aE '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+$' "$log" | tail -n1)
   runner_line=$(grep -aE '^([0-9]+: )?[0-9]+ (compilers )?passed, [0-9]+ failed' "$log" | tail -n1 |
     sed -E 's/^[0-9]+: //')
@@ -44,6 +45,13 @@ stage() {
     count="$count, exit status $status"
   fi
   names+=("$name")
+  # Status 77 with a `skipped: ` line: the machine lacks what the stage needs. It counts neither way.
+  if [ "$status" -eq 77 ] && [ -n "$skip_line" ]; then
+    counts+=("$skip_line")
+    verdicts+=(skipped)
+    stages_skipped=$((stages_skipped + 1))
+    return
+  fi
   counts+=("$count")
   if [ "$status" -eq 0 ] && [ "$failed" -eq 0 ]; then
     verdicts+=(passed)
@@ -88,12 +96,17 @@ for preset in asan ubsan-rustc tsan fuzz; do
   stage "$preset" cmake --workflow --preset "$preset"
 done
 
+# aarch64 Linux: the library and the tests cross-built, run under emulation with Debian's arm64 rustc 1.96
+# and 1.85 (the unit tests, the rustc cases of both, one cargo consumer); skipped, saying why, where the
+# machine cannot run aarch64 programs in a user namespace or lacks what tools/debian_rustc_aarch64.sh sets up.
+stage aarch64 tools/aarch64_stage.sh
+
 echo
 echo "=== summary"
 for i in "${!names[@]}"; do
   printf '%-12s %-7s %6s  %s\n' "${names[$i]}" "${verdicts[$i]}" "${durations[$i]}" "${counts[$i]}"
 done
-echo "stages: $((${#names[@]} - stages_failed)) passed, $stages_failed failed"
+echo "stages: $((${#names[@]} - stages_failed - stages_skipped)) passed, $stages_failed failed, $stages_skipped skipped"
 total=$((tests_passed + tests_failed))
 echo "$((total > 0 ? tests_passed * 100 / total : 0))% tests passed, $tests_failed tests failed out of $total"
 [ "$stages_failed" -eq 0 ]

@@ -8,6 +8,8 @@ Compilers, each given once (one whose `rustc -vV` matches an earlier one's is le
   - the rustup nightly, where rustup has one (`rustup which rustc --toolchain nightly`);
   - every Debian rustc-web that tools/debian_rustc.sh has unpacked into its cache
     ($TAVRIN_RUSTC_CACHE, else ~/.cache/tavrin/debian-rustc).
+A compiler whose host is not the default rustc's is left out, saying so: the libraries built here are
+for the default rustc's host (the aarch64 stage sets TAVRIN_RUSTC_CACHE to the arm64 compilers).
 The default rustc (--default-rustc, a shell command line) is the one the main build tests, so it is
 only named to be left out here.
 
@@ -60,16 +62,31 @@ def find_compilers(default_rustc):
         rustc = os.path.join(home, "bin", "rustc")
         if os.path.exists(os.path.join(home, ".complete")) and os.access(rustc, os.X_OK):
             found.append(("debian-" + os.path.basename(home), shlex.quote(rustc)))
-    seen = {output([*shlex.split(default_rustc), "-vV"])}
+    default_version = output([*shlex.split(default_rustc), "-vV"])
+    seen = {default_version}
     compilers = []
     for label, rustc in found:
         version = output([*shlex.split(rustc), "-vV"])
         if version is None or version in seen:
             continue
+        # A library is for its rustc's host: a compiler of another host (rustup's x86_64 nightly beside
+        # an emulated aarch64 rustc) belongs to another build.
+        if host_of(version) != host_of(default_version):
+            print("{}: left out, its host is {}, this build's {}".format(
+                label, host_of(version), host_of(default_version)))
+            continue
         seen.add(version)
         rustdoc = os.path.join(os.path.dirname(shlex.split(rustc)[0]), "rustdoc")
         compilers.append((label, rustc, shlex.quote(rustdoc)))
     return compilers
+
+
+def host_of(verbose_version):
+    """The `host:` line of `rustc -vV`, or None."""
+    for line in (verbose_version or "").splitlines():
+        if line.startswith("host:"):
+            return line[len("host:"):].strip()
+    return None
 
 
 class Step:

@@ -15,6 +15,7 @@ mod compiler;
 mod content_hash;
 mod deps_copy;
 mod library_build;
+mod linker;
 mod rustdoc_channel;
 mod staging;
 
@@ -46,7 +47,14 @@ fn run() -> Result<(), String> {
     let out_dir = PathBuf::from(required_variable("OUT_DIR")?);
     // The real compiler: cargo sets RUSTC to it even when a RUSTC_WRAPPER
     // wraps every compilation, and that wrapper is no compiler to query.
-    let rustc = Rustc::query(&[required_variable("RUSTC")?]).map_err(|e| format!("tavrin: {e}"))?;
+    let mut rustc = Rustc::query(&[required_variable("RUSTC")?]).map_err(|e| format!("tavrin: {e}"))?;
+    let variable = |name| env::var(name).ok();
+    rustc.command = linker::with_cargo_linker(
+        &rustc.command,
+        variable("TARGET").as_deref(),
+        variable("HOST").as_deref(),
+        variable("RUSTC_LINKER").as_deref(),
+    );
     let jobs = env::var("NUM_JOBS").ok().and_then(|n| n.parse().ok()).unwrap_or(2);
     rustdoc_channel::emit(&rustc.release);
 

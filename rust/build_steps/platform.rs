@@ -1,5 +1,6 @@
 // Everything of the library's build that is specific to Linux and ELF: the file names, the section
-// that carries the metadata, the exported-symbol list, the generated assembly and the link flags.
+// that carries the metadata, the exported-symbol list, the generated assembly and the link flags; and
+// what is specific to an architecture (x86_64, aarch64) in them.
 //
 // A port to another object format replaces this file (docs/ARCHITECTURE.md
 // says what macOS and Windows would need) and the ELF reader it uses.
@@ -55,9 +56,39 @@ pub fn metadata_assembly(hash: &str, metadata: &[u8]) -> String {
     s.push_str(&format!(
         "    .section .data.rel.ro,\"aw\",@progbits\n    .p2align 3\n    .globl {decls}\n    .type {decls},@object\n    .size {decls},16\n{decls}:\n    .quad tavrin_proc_macro_entries\n    .quad 1\n"
     ));
+    s.push_str(architecture_assembly());
     s.push_str("    .section .note.GNU-stack,\"\",@progbits\n");
     s
 }
+
+// What the architecture adds to the generated assembly. The library is for the host of the rustc that
+// loads it, which is the host this program (the build script, the build steps) was compiled for.
+//
+// aarch64: atomic operations (the statically linked C++ runtime's, in its exception and static-local
+// guard code, and ours) call libgcc's outline helpers, which choose between the LSE instructions and
+// LL/SC loops by a flag that a constructor of libgcc's sets at load time from the CPU's features.
+// Compiling our sources with -mno-outline-atomics would not help: the runtime's objects need the helpers.
+// Defining the flag here, hidden and always 0, keeps that constructor out of the link (the linker takes
+// it from libgcc only for an undefined flag), so loading the library runs none of libgcc's code; the
+// helpers then take the LL/SC loops, which every aarch64 CPU runs. The atomics are counts and guards
+// taken a few times per expansion, never contended in a loop, so the LSE instructions would buy nothing
+// measurable.
+pub fn architecture_assembly() -> &'static str {
+    if cfg!(target_arch = "aarch64") {
+        AARCH64_ATOMICS_FLAG
+    } else {
+        ""
+    }
+}
+
+pub const AARCH64_ATOMICS_FLAG: &str = "    .section .rodata.__aarch64_have_lse_atomics,\"a\",@progbits
+    .globl __aarch64_have_lse_atomics
+    .hidden __aarch64_have_lse_atomics
+    .type __aarch64_have_lse_atomics,@object
+    .size __aarch64_have_lse_atomics,1
+__aarch64_have_lse_atomics:
+    .byte 0
+";
 
 // A linker version script that exports the two symbols and nothing else.
 pub fn export_list(hash: &str) -> String {
