@@ -213,6 +213,16 @@ TEST_P(CorrespondsFailure, GivesTheCompileErrorTokensAlone) {
   EXPECT_EQ(output_of(host, e), compile_error_lines(c.message, c.at)) << c.args << " / " << c.item;
 }
 
+// Where the alias is left out, its two groups are not built: five requests.
+TEST(Corresponds, ExpandsAFunctionNamedAsItsCFunctionInFiveRequests) {
+  using M = HostMethod;
+  FakeHost host;
+  const Expansion e = expand(host, "pool_get", "pub fn pool_get(p: &Pool) -> u32 { 0 }");
+  ASSERT_TRUE(e.result.stream);
+  EXPECT_EQ(e.requests, (std::vector<HostMethod>{M::ts_into_trees, M::ts_into_trees, M::ts_concat_trees,
+                                                 M::ts_concat_trees, M::ts_concat_trees}));
+}
+
 // The requests of a failed expansion: those of the parse, then the
 // failure's span resolved once for all six tokens of the path (none for a
 // failure at the call site, which resolves there already), the message's
