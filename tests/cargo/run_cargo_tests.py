@@ -455,7 +455,8 @@ def check_compiler_errors(f):
     os.symlink(shutil.which("g++"), spaced)
     spaced_first_word = spaced.split(" ")[0]
     # Each case: what it changes, the start of the build script's message,
-    # and texts that its first lines must hold.
+    # and texts that its first lines must hold. Where every compile fails,
+    # whichever fails first (a batch or a generation's object) is reported.
     cases = [
         ("no compiler at CXX", {"CXX": missing},
          "tavrin: the C++ compiler `{}` (from CXX) could not be run".format(missing), ["g++ 12 or clang 14"]),
@@ -474,12 +475,12 @@ def check_compiler_errors(f):
          "tavrin: linking generation ", ["undefined reference to `operator new",
                                          "`gcc` links as a C compiler does, without the C++ standard library"]),
         ("a 32-bit build", {"CXXFLAGS": "-m32"},
-         "tavrin: compiling batch_", ["fatal error: bits/c++config.h", "CXXFLAGS has `-m32`, which builds for another"]),
+         "tavrin: compiling ", ["fatal error: bits/c++config.h", "CXXFLAGS has `-m32`, which builds for another"]),
         ("code that is not position-independent", {"CXXFLAGS": "-fno-PIC"},
          "tavrin: linking generation ", ["can not be used when making a shared object; recompile with -fPIC",
                                          "CXXFLAGS has `-fno-PIC`"]),
         ("a standard older than C++20", {"CXXFLAGS": "-std=c++17"},
-         "tavrin: compiling batch_", [": error: ", "CXXFLAGS sets `-std=c++17`, older than C++20"]),
+         "tavrin: compiling ", [": error: ", "CXXFLAGS sets `-std=c++17`, older than C++20"]),
         ("ThreadSanitizer", {"CXXFLAGS": "-fsanitize=thread"},
          "tavrin: the library for wire generation ", ["CXXFLAGS has `-fsanitize=thread`",
                                                       "rustc cannot load a library built with it"]),
