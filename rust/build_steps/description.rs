@@ -2,8 +2,7 @@
 use std::fs;
 use std::path::Path;
 
-pub const LIBRARY_LIST: &str = "src/library.list";
-pub const RELEASES_LIST: &str = "rustc/releases.list";
+use super::layout::{LIBRARY_LIST, RELEASES_LIST};
 
 pub struct Description {
     // Each batch's sources, relative to src/, in the order they are included.

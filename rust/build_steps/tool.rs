@@ -20,7 +20,7 @@ use std::process::ExitCode;
 mod build_steps;
 
 use build_steps::description::{Description, Releases};
-use build_steps::{metadata, platform, rustc_release::Rustc, smoke_check};
+use build_steps::{layout, metadata, platform, rustc_release::Rustc, smoke_check};
 
 fn main() -> ExitCode {
     let args: Vec<String> = std::env::args().skip(1).collect();
@@ -79,7 +79,7 @@ fn run_metadata(source_dir: &Path, out: &Path, rustc: &[String]) -> Result<(), S
     );
     metadata::write_if_changed(&out.join("rustc/declaration_symbols.h"), header.as_bytes())?;
     let flags = platform::link_flags(&metadata::Generated::in_folder(out).export_list.display().to_string());
-    metadata::write_if_changed(&out.join("link_flags.txt"), (flags.join("\n") + "\n").as_bytes())?;
+    metadata::write_if_changed(&out.join(layout::LINK_FLAGS_FILE), (flags.join("\n") + "\n").as_bytes())?;
     println!("{}", crate_metadata.hash);
     Ok(())
 }
@@ -93,15 +93,15 @@ fn run_check(args: &[String], rustc: &[String]) -> Result<(), String> {
         let file = if i == 0 {
             library.clone()
         } else {
-            candidate_dir.join(format!("generation-{generation}")).join(platform::LIBRARY_FILE)
+            layout::in_generation_folder(candidate_dir, generation, platform::LIBRARY_FILE)
         };
         candidates.push((generation, file));
     }
     let compiler = Rustc::query(rustc)?;
     let releases = Releases::read(source_dir)?;
     let tested = compiler.is_known(&releases);
-    let stamp = library.with_file_name("tavrin_macros.generation");
-    let crate_file = source_dir.join(smoke_check::SMOKE_CRATE);
+    let stamp = library.with_file_name(layout::GENERATION_STAMP);
+    let crate_file = source_dir.join(layout::SMOKE_CRATE);
     match smoke_check::choose(rustc, &crate_file, &candidates, work) {
         Ok(generation) => {
             let kept = &candidates.iter().find(|c| c.0 == generation).expect("a candidate").1;
