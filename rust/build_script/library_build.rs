@@ -72,7 +72,7 @@ pub fn build(inputs: &Inputs) -> Result<Built, String> {
             let crate_metadata = metadata::compile_declaration_crate(&inputs.rustc.command, inputs.source_dir, &crate_work)?;
             let millis = started.elapsed().as_millis();
             println!("tavrin: the metadata step in {millis} ms: {}", command_text(&crate_metadata.command));
-            metadata::write_generated(&crate_metadata, &work.join("generated"))
+            metadata::write_generated(&crate_metadata, &work.join(layout::GENERATED_FOLDER))
         });
         let compiled = run_jobs(inputs.compiler, jobs, inputs.jobs, work);
         let generated = metadata_step.join().unwrap_or_else(|_| Err("the metadata step panicked".to_owned()));

@@ -12,6 +12,12 @@ pub const RELEASES_LIST: &str = "rustc/releases.list";
 pub const DECLARATION_CRATE: &str = "rustc/declaration_crate.rs";
 pub const SMOKE_CRATE: &str = "rustc/smoke_crate.rs";
 
+// The folder, in a build folder, of what the metadata step generates.
+pub const GENERATED_FOLDER: &str = "generated";
+// The release table's facts and the build's file names as JSON, for the scripts of the tests and the
+// benchmarks (see tool.rs).
+pub const BUILD_FACTS: &str = "build_facts.json";
+
 // What the metadata step generates: the assembly of the two exports, the raw metadata, and the
 // platform's link flags, one a line.
 pub const METADATA_ASSEMBLY: &str = "metadata.S";
