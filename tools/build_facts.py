@@ -2,11 +2,14 @@
 # tests and the benchmarks read them here instead of spelling a release, a generation or a file name.
 """load(path) reads the JSON that the CMake build's `describe` wrote (TAVRIN_BUILD_FACTS, in
 <build>/library/); without a path, the build steps are compiled into a scratch folder with `rustc` and
-asked (`tavrin_build_steps facts`), for a script that runs without a build folder.
+asked (`tavrin_build_steps facts`), for a script that runs without a build folder; with `verdict`, they are
+asked about that rustc too.
 
 The facts: "oldest" ("1.85"), "known" (the releases as messages name them), "releases" ({"1.95": 2, ...}),
 "generations" (newest first), "generation_folders" ({"2": "generation-2", ...}) and "files" (the names
-of the build's files: "library", "library_list", "smoke_crate", "generation_stamp", "metadata_assembly", ...).
+of the build's files: "library", "library_list", "smoke_crate", "generation_stamp", "metadata_assembly", ...);
+and, for the build's rustc (or the one asked about), "rustc": its "release", whether it is "tested" and the
+"candidates", the generations it may speak, in the order the build tries them.
 """
 import json
 import os
@@ -18,7 +21,7 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
-def load(path=None, rustc=None):
+def load(path=None, rustc=None, verdict=False):
     if path:
         with open(path) as f:
             return json.load(f)
@@ -28,7 +31,8 @@ def load(path=None, rustc=None):
         subprocess.run([*rustc, "--edition", "2021", "--crate-type", "bin", "-C", "debuginfo=0", "-o", steps,
                         os.path.join(ROOT, "rust", "build_steps", "tool.rs")], check=True, cwd=scratch,
                        capture_output=True)
-        out = subprocess.run([steps, "facts", ROOT], check=True, capture_output=True, text=True).stdout
+        asked = [steps, "facts", ROOT] + (["--", *rustc] if verdict else [])
+        out = subprocess.run(asked, check=True, capture_output=True, text=True).stdout
     return json.loads(out)
 
 

@@ -79,9 +79,10 @@ pub fn name_variables(cmake: &mut CMake, source_dir: &Path, build_dir: &Path, re
     }
 }
 
-// The same facts for scripts. Every text here is plain ASCII without quotes or backslashes (the
-// table's numbers and the layout's names), so it is written as it is.
-pub fn json(releases: &Releases) -> String {
+// The same facts for scripts, with what the table makes of a rustc where there is one: its release,
+// whether it is known, and the generations it may speak. Every text here but the release is plain ASCII
+// without quotes or backslashes (the table's numbers and the layout's names), so it is written as it is.
+pub fn json(releases: &Releases, rustc: Option<(&Rustc, &Verdict)>) -> String {
     let text = |t: &str| format!("\"{t}\"");
     let pairs = |items: Vec<(String, String)>| {
         let fields: Vec<String> = items.iter().map(|(k, v)| format!("{}: {v}", text(k))).collect();
@@ -104,13 +105,25 @@ pub fn json(releases: &Releases) -> String {
         ("generation_stamp", layout::GENERATION_STAMP),
     ];
     let file_pairs = files.into_iter().map(|(k, v)| (k.to_owned(), text(v))).collect();
-    let listed: Vec<String> = generations.iter().map(u32::to_string).collect();
-    pairs(vec![
+    let list = |items: &[u32]| format!("[{}]", items.iter().map(u32::to_string).collect::<Vec<_>>().join(", "));
+    let mut facts = vec![
         ("oldest".to_owned(), text(&releases.oldest_text())),
         ("known".to_owned(), text(&releases.known_text())),
         ("releases".to_owned(), pairs(release_pairs)),
-        ("generations".to_owned(), format!("[{}]", listed.join(", "))),
+        ("generations".to_owned(), list(&generations)),
         ("generation_folders".to_owned(), pairs(folders)),
         ("files".to_owned(), pairs(file_pairs)),
-    ]) + "\n"
+    ];
+    if let Some((rustc, verdict)) = rustc {
+        let release = rustc.release.replace(['"', '\\'], "");
+        facts.push((
+            "rustc".to_owned(),
+            pairs(vec![
+                ("release".to_owned(), text(&release)),
+                ("tested".to_owned(), verdict.tested.to_string()),
+                ("candidates".to_owned(), list(&verdict.candidates)),
+            ]),
+        ));
+    }
+    pairs(facts) + "\n"
 }

@@ -5,9 +5,9 @@
 //       as CMake variables the description's lists, the prefix maps of the source and build folders,
 //       what the release table makes of the rustc (refused: the step fails with the message) and the
 //       names of the build's files; and the same facts for scripts, as JSON, beside it
-//   tavrin_build_steps facts <source dir>
+//   tavrin_build_steps facts <source dir> [-- <rustc command...>]
 //       prints the facts of the release table and the build's file names as JSON, for a script
-//       that has no build folder
+//       that has no build folder; with a rustc, what the table makes of it too (refused: it fails)
 //   tavrin_build_steps metadata <source dir> <out dir> -- <rustc command...>
 //       compiles the declaration crate, writes the generated files into <out dir>
 //       (and the symbol header the tests include), and prints the crate hash
@@ -33,7 +33,7 @@ fn main() -> ExitCode {
     let (own, rustc) = (&args[..split], args.get(split + 1..).unwrap_or(&[]));
     let result = match own.first().map(String::as_str) {
         Some("describe") if own.len() == 4 => run_describe(Path::new(&own[1]), Path::new(&own[2]), Path::new(&own[3]), rustc),
-        Some("facts") if own.len() == 2 => Releases::read(Path::new(&own[1])).map(|r| print!("{}", facts::json(&r))),
+        Some("facts") if own.len() == 2 => run_facts(Path::new(&own[1]), rustc),
         Some("metadata") if own.len() == 3 => run_metadata(Path::new(&own[1]), Path::new(&own[2]), rustc),
         Some("check") if own.len() == 6 => run_check(&own[1..], rustc),
         _ => Err("usage: tavrin_build_steps describe|facts|metadata|check ... [-- <rustc command...>]".to_owned()),
@@ -70,8 +70,20 @@ fn run_describe(source_dir: &Path, out: &Path, build_dir: &Path, rustc: &[String
     let facts_file = out.join(layout::BUILD_FACTS);
     facts::name_variables(&mut cmake, source_dir, build_dir, &releases);
     cmake.set("TAVRIN_BUILD_FACTS", vec![facts_file.display().to_string()]);
-    metadata::write_if_changed(&facts_file, facts::json(&releases).as_bytes())?;
+    metadata::write_if_changed(&facts_file, facts::json(&releases, Some((&compiler, &verdict))).as_bytes())?;
     metadata::write_if_changed(&out.join("library.cmake"), cmake.text.as_bytes())
+}
+
+fn run_facts(source_dir: &Path, rustc: &[String]) -> Result<(), String> {
+    let releases = Releases::read(source_dir)?;
+    if rustc.is_empty() {
+        print!("{}", facts::json(&releases, None));
+        return Ok(());
+    }
+    let compiler = Rustc::query(rustc)?;
+    let verdict = compiler.verdict(&releases)?;
+    print!("{}", facts::json(&releases, Some((&compiler, &verdict))));
+    Ok(())
 }
 
 fn run_metadata(source_dir: &Path, out: &Path, rustc: &[String]) -> Result<(), String> {
