@@ -10,8 +10,8 @@
 #   TAVRIN_LIBRARY_COMPILE_FLAGS    every compile of the library's sources
 #   TAVRIN_LIBRARY_LINK_FLAGS       the link of the shared object
 #   TAVRIN_PREFIX_MAP_FLAGS         the maps that keep the source and build folders' paths out of the objects
-#   TAVRIN_RUSTC_VERSION            the first line of `rustc -vV` ("rustc 1.95.0 (59807616e 2026-04-14)")
-#   TAVRIN_RUSTC_RELEASE            its release ("1.95.0", "1.97.0-nightly")
+#   TAVRIN_RUSTC_VERSION            the first line of `rustc -vV`, which names the compiler in messages
+#   TAVRIN_RUSTC_RELEASE            its `release:` field, with a channel suffix where it has one
 #   TAVRIN_RUSTC_TESTED             TRUE for a release that the release table lists
 #   TAVRIN_WIRE_GENERATION          the generation the library target is linked for
 #   TAVRIN_WIRE_GENERATION_CANDIDATES  the generations the build-time check may keep, in the order it tries
