@@ -67,8 +67,8 @@ fn run_describe(source_dir: &Path, out: &Path, build_dir: &Path, rustc: &[String
     cmake.set("TAVRIN_LIBRARY_LINK_FLAGS", description.link_flags.clone());
     cmake.set("TAVRIN_PREFIX_MAP_FLAGS", platform::prefix_maps(source_dir, build_dir));
     facts::rustc_variables(&mut cmake, &compiler, &releases, &verdict);
-    let facts_file = out.join(layout::BUILD_FACTS);
     facts::name_variables(&mut cmake, source_dir, build_dir, &releases);
+    let facts_file = out.join(layout::BUILD_FACTS);
     cmake.set("TAVRIN_BUILD_FACTS", vec![facts_file.display().to_string()]);
     metadata::write_if_changed(&facts_file, facts::json(&releases, Some((&compiler, &verdict))).as_bytes())?;
     metadata::write_if_changed(&out.join("library.cmake"), cmake.text.as_bytes())
