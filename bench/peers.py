@@ -3,12 +3,16 @@
 import dataclasses
 import os
 import re
+import shlex
 import shutil
 import subprocess
+import sys
 
 import crate_gen
 
 BENCH_DIR = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(BENCH_DIR), "tools"))
+import build_facts  # noqa: E402
 
 
 @dataclasses.dataclass(frozen=True)
@@ -91,28 +95,6 @@ def build_counting_shim(target, work, name, cxx):
     return out
 
 
-def _major_minor(text):
-    """(1, 95) from "1.95", "1.95.0" or "1.95.0-nightly"."""
-    major, minor = re.split(r"[.-]", text.strip())[:2]
-    return int(major), int(minor)
-
-
-def release_generations(source_dir):
-    """The wire generation of each release that rustc/releases.list names,
-    {(1, 95): 2, ...}, and the oldest release the build takes, (1, 85)."""
-    generations, oldest = {}, None
-    for line in open(os.path.join(source_dir, "rustc", "releases.list")):
-        line = line.strip()
-        if not line or line.startswith("#"):
-            continue
-        key, value = (part.strip() for part in line.split(": ", 1))
-        if key == "oldest":
-            oldest = _major_minor(value)
-        elif key.startswith("release "):
-            generations[_major_minor(key[len("release "):])] = int(value)
-    return generations, oldest
-
-
 def _split_top(text):
     """`text` split at the commas outside any brackets."""
     parts, depth, start = [], 0, 0
@@ -126,19 +108,18 @@ def _split_top(text):
     return parts
 
 
-def host_method_names(source_dir, version):
-    """Method names by the one-byte tag of the generation that rustc/releases.list
-    gives the release of `version` (`rustc -V`), from the bridge's method list:
-    HOST_METHOD(name, GENERATION(tag, signature), ...), one column per generation
-    that the releases speak, newest first. Nothing for an untested release or a
-    generation whose tags are two bytes (the counting stand-in keys a request by
-    its first byte): a tag this cannot name is printed as a number."""
-    generations, _ = release_generations(source_dir)
-    release = _major_minor(version.split()[1])
-    if release not in generations:
+def host_method_names(source_dir, rustc):
+    """Method names by the one-byte tag of the generation that the release table gives the
+    rustc command `rustc` (a list), from the bridge's method list: HOST_METHOD(name,
+    GENERATION(tag, signature), ...), one column per generation that the releases speak, newest
+    first (the build steps give both). Nothing for an untested release or a generation whose tags
+    are two bytes (the counting stand-in keys a request by its first byte): a tag this cannot name
+    is printed as a number."""
+    facts = build_facts.load(rustc=shlex.join(rustc), verdict=True)
+    if not facts["rustc"]["tested"]:
         return {}
-    columns = sorted(set(generations.values()), reverse=True)
-    column = columns.index(generations[release])
+    columns = facts["generations"]
+    column = columns.index(facts["rustc"]["candidates"][0])
     names = {}
     for line in open(os.path.join(source_dir, "src", "bridge", "host_methods.def")):
         match = re.fullmatch(r"HOST_METHOD\((.*)\)", line.strip())
@@ -147,7 +128,7 @@ def host_method_names(source_dir, version):
         name, *cells = _split_top(match.group(1))
         if len(cells) != len(columns):
             raise SystemExit(f"host_methods.def: `{name}` has {len(cells)} columns for the "
-                             f"{len(columns)} generations of rustc/releases.list")
+                             f"{len(columns)} generations of the release table")
         tag = re.fullmatch(r"GENERATION\(TAG\((\d+)\),.*\)", cells[column])
         if tag:
             names[int(tag.group(1))] = name

@@ -220,7 +220,7 @@ def main():
         results = timed_rounds(rustc, cases, libraries, args.runs, args.seed, args.taskset, work, crate_flags)
         counts = {} if "requests" in skip else request_counts(rustc, cases, libraries, work, cxx, crate_flags,
                                                                     args.count_runs)
-        names = peers.host_method_names(SOURCE_DIR, version)
+        names = peers.host_method_names(SOURCE_DIR, rustc)
         for b in bodies:
             case = f"body{b}"
             out.crate_table(f"bodies of {b} statement{'s' if b != 1 else ''}, {args.functions:,} functions, "

@@ -26,7 +26,7 @@ function(tavrin_add_macro_library target)
   endif()
   add_library(${target} SHARED
     "${TAVRIN_GENERATION_SOURCE}"
-    "${TAVRIN_GENERATED_DIR}/metadata.S"
+    "${TAVRIN_METADATA_ASSEMBLY}"
     $<TARGET_OBJECTS:tavrin_core>)
   target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/src")
   target_compile_definitions(${target} PRIVATE TAVRIN_WIRE_GENERATION=${ARG_GENERATION})
@@ -41,6 +41,6 @@ function(tavrin_add_macro_library target)
     OUTPUT_NAME "${ARG_OUTPUT_NAME}"
     LIBRARY_OUTPUT_DIRECTORY "${ARG_OUTPUT_DIRECTORY}"
     NO_SONAME ON
-    LINK_DEPENDS "${TAVRIN_GENERATED_DIR}/exports.map"
+    LINK_DEPENDS "${TAVRIN_EXPORT_LIST}"
     TAVRIN_WIRE_GENERATION "${ARG_GENERATION}")
 endfunction()

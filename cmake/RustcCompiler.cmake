@@ -6,20 +6,14 @@
 # another RUSTC rebuilds it for that compiler. rustdoc is RUSTDOC from the environment, else the rustdoc
 # beside the rustc program, given the same arguments.
 #
-# Compiles the build steps with that rustc and reads the build's description (BuildSteps.cmake). Sets:
+# Compiles the build steps with that rustc; they read the build's description and the release table, and
+# query the rustc (BuildSteps.cmake). Sets:
 #   TAVRIN_RUSTC             the command as a list: the program's absolute path, then its arguments
 #   TAVRIN_RUSTC_COMMAND     (cache) the same as one shell command line, as tests and scripts take it
 #   TAVRIN_RUSTDOC           the rustdoc command as a list, empty when there is none
 #   TAVRIN_RUSTDOC_COMMAND   the same as one shell command line
-#   TAVRIN_RUSTC_VERSION     the first line of `rustc -vV` ("rustc 1.95.0 (59807616e 2026-04-14)")
-#   TAVRIN_RUSTC_RELEASE     its release ("1.95.0", "1.97.0-nightly")
-#   TAVRIN_RUSTC_TESTED      TRUE for a release that RustcReleases.cmake lists
-#   TAVRIN_WIRE_GENERATION   the generation the library target is linked for
-#   TAVRIN_WIRE_GENERATION_CANDIDATES
-#                            the generations the build-time check may keep, in the order it tries them:
-#                            only TAVRIN_WIRE_GENERATION for a known release, every one for an untested one
+# and, through BuildSteps.cmake, the rustc's version and release and the generations it may speak.
 
-include("${CMAKE_CURRENT_LIST_DIR}/RustcReleases.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/ShellWords.cmake")
 
 # The program of a command (its first word) as an absolute path, the arguments kept.
@@ -47,42 +41,9 @@ else()
 endif()
 tavrin_shell_words(_rustc_command ${TAVRIN_RUSTC})
 
-execute_process(COMMAND ${TAVRIN_RUSTC} -vV
-  OUTPUT_VARIABLE _rustc_vv RESULT_VARIABLE _rc ERROR_VARIABLE _err)
-if(NOT _rc EQUAL 0)
-  message(FATAL_ERROR "tavrin_macros: could not run `${_rustc_command} -vV` (exit status ${_rc}):\n${_err}")
-endif()
-string(REGEX MATCH "^[^\n]*" TAVRIN_RUSTC_VERSION "${_rustc_vv}")
-if(NOT _rustc_vv MATCHES "\nrelease: (([0-9]+)\\.([0-9]+)\\.[0-9]+[^\n]*)")
-  message(FATAL_ERROR "tavrin_macros: `${_rustc_command} -vV` names no release:\n${_rustc_vv}")
-endif()
-set(TAVRIN_RUSTC_RELEASE "${CMAKE_MATCH_1}")
-set(_release "${CMAKE_MATCH_2}.${CMAKE_MATCH_3}")
-
+# The build steps query the rustc and decide, from the release table, whether it is known, untested or
+# refused (configuring stops with their message), and which generations the library may speak.
 include("${CMAKE_CURRENT_LIST_DIR}/BuildSteps.cmake")
-
-
-tavrin_rustc_release_generation("${_release}" _generation)
-list(JOIN TAVRIN_KNOWN_WIRE_GENERATIONS ", " _all_generations)
-if(_release VERSION_LESS TAVRIN_OLDEST_RUSTC)
-  message(FATAL_ERROR
-    "tavrin_macros: ${_rustc_command} is ${TAVRIN_RUSTC_VERSION}, older than any rustc whose "
-    "procedural-macro bridge this library knows. Supported rustc versions: ${TAVRIN_KNOWN_RUSTC_TEXT} "
-    "(and, untested, any release after ${TAVRIN_OLDEST_RUSTC}). Set RUSTC to another rustc.")
-elseif(_generation)
-  set(TAVRIN_RUSTC_TESTED TRUE)
-  set(TAVRIN_WIRE_GENERATION "${_generation}")
-  set(TAVRIN_WIRE_GENERATION_CANDIDATES "${_generation}")
-  message(STATUS "tavrin_macros: building for ${TAVRIN_RUSTC_VERSION} (wire generation ${_generation})")
-else()
-  set(TAVRIN_RUSTC_TESTED FALSE)
-  set(TAVRIN_WIRE_GENERATION_CANDIDATES ${TAVRIN_KNOWN_WIRE_GENERATIONS})
-  list(GET TAVRIN_WIRE_GENERATION_CANDIDATES 0 TAVRIN_WIRE_GENERATION)
-  message(WARNING
-    "tavrin_macros: ${TAVRIN_RUSTC_VERSION} is untested: this library was tested with rustc "
-    "${TAVRIN_KNOWN_RUSTC_TEXT}. The build tries wire generations ${_all_generations} and keeps the "
-    "first whose check with this rustc passes.")
-endif()
 
 # rustdoc of the same toolchain.
 if(DEFINED ENV{RUSTDOC} AND NOT "$ENV{RUSTDOC}" STREQUAL "")

@@ -1,6 +1,6 @@
 # The build-time check of the library target: after every link, the build steps' check
-# (rust/build_steps/smoke_check.rs) expands rustc/smoke_crate.rs with the very rustc the library is built for,
-# and keeps the library only when that works.
+# (rust/build_steps/smoke_check.rs) expands the smoke crate (TAVRIN_SMOKE_CRATE) with the very rustc the
+# library is built for, and keeps the library only when that works.
 #
 #   tavrin_add_smoke_check(<target>)
 #
@@ -20,16 +20,15 @@ function(tavrin_add_smoke_check target)
     if(NOT _generation EQUAL TAVRIN_WIRE_GENERATION)
       tavrin_add_macro_library(${target}_candidate_generation_${_generation}
         GENERATION ${_generation} OUTPUT_NAME tavrin_macros
-        OUTPUT_DIRECTORY "${_candidate_dir}/generation-${_generation}")
+        OUTPUT_DIRECTORY "${_candidate_dir}/${TAVRIN_GENERATION_FOLDER_${_generation}}")
       add_dependencies(${target} ${target}_candidate_generation_${_generation})
     endif()
   endforeach()
   list(JOIN TAVRIN_WIRE_GENERATION_CANDIDATES "," _generations)
-  set(_crate "${CMAKE_SOURCE_DIR}/rustc/smoke_crate.rs")
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND "${TAVRIN_BUILD_STEPS}" check "${CMAKE_SOURCE_DIR}" "$<TARGET_FILE:${target}>" "${_candidate_dir}"
             "${CMAKE_BINARY_DIR}/smoke-check" "${_generations}" -- ${TAVRIN_RUSTC}
     VERBATIM)
   # A change of the check or its crate checks the library again.
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${TAVRIN_BUILD_STEPS}" "${_crate}")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${TAVRIN_BUILD_STEPS}" "${TAVRIN_SMOKE_CRATE}")
 endfunction()

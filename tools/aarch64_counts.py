@@ -16,6 +16,9 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import build_facts  # noqa: E402
+
 COUNT = re.compile(r"^(\d+) (?:compilers )?passed, (\d+) failed", re.M)
 
 
@@ -48,15 +51,15 @@ def main(build):
     unit = [gtest_count(outputs[name]) for name in ("unit_tests", "fuzz_replay_tests") if name in outputs]
     if unit:
         parts.append(("unit tests", (sum(p for p, _ in unit), sum(f for _, f in unit))))
-    generation = open(os.path.join(build, "tavrin_macros.generation")).read().strip() \
-        if os.path.exists(os.path.join(build, "tavrin_macros.generation")) else "?"
+    stamp = build_facts.load()["files"]["generation_stamp"]
+    generation = open(os.path.join(build, stamp)).read().strip() if os.path.exists(os.path.join(build, stamp)) else "?"
     if last_count(outputs.get("rustc_ui")):
         parts.append(("rustc cases with the build's rustc (generation {})".format(generation),
                       last_count(outputs["rustc_ui"])))
     for folder in sorted(glob.glob(os.path.join(build, "rustc", "*"))):
         cases = os.path.join(folder, "rustc-cases.log")
         if os.path.exists(cases) and last_count(open(cases, errors="replace").read()):
-            generation_file = os.path.join(folder, "library", "tavrin_macros.generation")
+            generation_file = os.path.join(folder, "library", stamp)
             generation = open(generation_file).read().strip() if os.path.exists(generation_file) else "?"
             parts.append(("rustc cases with {} (generation {})".format(os.path.basename(folder), generation),
                           last_count(open(cases, errors="replace").read())))

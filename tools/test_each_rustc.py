@@ -37,6 +37,8 @@ import subprocess
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+import build_facts  # noqa: E402
 MANUAL_LINK = 'href="https://www.tavrin.org/docs/manmaster/man3/Pool_create.html"'
 
 
@@ -146,12 +148,13 @@ def test_compiler(label, rustc, rustdoc, build, unit_tests, jobs):
     env["RUSTDOC"] = rustdoc
     step = Step(folder, env)
     library_build = os.path.join(folder, "library")
-    library = os.path.join(library_build, "libtavrin_macros.so")
+    files = build_facts.load(rustc=rustc)["files"]
+    library = os.path.join(library_build, files["library"])
     step.run("configure", ["cmake", "-S", ROOT, "-B", library_build, "-G", "Ninja",
                            "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DTAVRIN_BUILD_TESTS=OFF"])
     step.run("build", ["cmake", "--build", library_build, "--target", "tavrin_macros", "--parallel", str(jobs)])
     if not step.failed:
-        with open(os.path.join(library_build, "tavrin_macros.generation")) as f:
+        with open(os.path.join(library_build, files["generation_stamp"])) as f:
             print("  ok  the library passed its build-time check with wire generation " + f.read().strip())
     step.run("rustc-cases", [sys.executable, os.path.join(ROOT, "tests", "rustc", "run_cases.py"),
                              "--rustc", rustc, "--rustdoc", rustdoc, "--library", library,

@@ -19,12 +19,12 @@ use std::io;
 use std::path::{Path, PathBuf};
 use std::time::SystemTime;
 
-use crate::build_steps::description::{self, Description};
-use crate::build_steps::{metadata, platform, smoke_check};
+use crate::build_steps::description::Description;
+use crate::build_steps::{layout, platform};
 use crate::content_hash::{self, ContentHash};
 use crate::staging;
 
-const METADATA_FILE: &str = "metadata.bin";
+const METADATA_FILE: &str = layout::RAW_METADATA;
 const GENERATION_FILE: &str = "generation";
 const RECORD_FILE: &str = "contents";
 // What the sources include, found under src/ by these extensions: an
@@ -198,10 +198,10 @@ pub fn entry(
 // crates and the release table in rustc/, and the build's own sources.
 pub fn keyed_files(source_dir: &Path, description: &Description) -> Result<Vec<String>, String> {
     let mut files = vec![
-        description::LIBRARY_LIST.to_owned(),
-        description::RELEASES_LIST.to_owned(),
-        metadata::DECLARATION_CRATE.to_owned(),
-        smoke_check::SMOKE_CRATE.to_owned(),
+        layout::LIBRARY_LIST.to_owned(),
+        layout::RELEASES_LIST.to_owned(),
+        layout::DECLARATION_CRATE.to_owned(),
+        layout::SMOKE_CRATE.to_owned(),
     ];
     for source in description.batches.iter().flatten().chain([&description.generation_source]) {
         files.push(format!("src/{source}"));

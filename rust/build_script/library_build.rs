@@ -11,7 +11,7 @@ use crate::build_steps::description::Description;
 use crate::build_steps::metadata::{self, Generated};
 use crate::build_steps::rustc_release::Rustc;
 use crate::build_steps::tool_output::{self, command_text, io_failure};
-use crate::build_steps::{platform, smoke_check};
+use crate::build_steps::{layout, platform, smoke_check};
 use crate::causes;
 use crate::compiler::Compiler;
 
@@ -72,7 +72,7 @@ pub fn build(inputs: &Inputs) -> Result<Built, String> {
             let crate_metadata = metadata::compile_declaration_crate(&inputs.rustc.command, inputs.source_dir, &crate_work)?;
             let millis = started.elapsed().as_millis();
             println!("tavrin: the metadata step in {millis} ms: {}", command_text(&crate_metadata.command));
-            metadata::write_generated(&crate_metadata, &work.join("generated"))
+            metadata::write_generated(&crate_metadata, &work.join(layout::GENERATED_FOLDER))
         });
         let compiled = run_jobs(inputs.compiler, jobs, inputs.jobs, work);
         let generated = metadata_step.join().unwrap_or_else(|_| Err("the metadata step panicked".to_owned()));
@@ -93,7 +93,7 @@ pub fn build(inputs: &Inputs) -> Result<Built, String> {
     let mut links = Vec::new();
     let mut candidates = Vec::new();
     for &generation in inputs.candidates {
-        let library = work.join(format!("generation-{generation}")).join(platform::LIBRARY_FILE);
+        let library = layout::in_generation_folder(work, generation, platform::LIBRARY_FILE);
         fs::create_dir_all(library.parent().expect("a folder"))
             .map_err(|e| format!("tavrin: {}", io_failure("creating", &library, &e)))?;
         links.push(link_job(inputs, &generated, generation, &library));
@@ -101,7 +101,7 @@ pub fn build(inputs: &Inputs) -> Result<Built, String> {
     }
     run_jobs(inputs.compiler, links, inputs.jobs, work)?;
 
-    let crate_file = inputs.source_dir.join(smoke_check::SMOKE_CRATE);
+    let crate_file = inputs.source_dir.join(layout::SMOKE_CRATE);
     let check_work = work.join("smoke-check");
     let rustc = inputs.rustc;
     let started = Instant::now();

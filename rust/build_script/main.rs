@@ -69,14 +69,9 @@ fn run() -> Result<(), String> {
 
     let description = Description::read(&source_dir).map_err(|e| format!("tavrin: {e}"))?;
     let releases = Releases::read(&source_dir).map_err(|e| format!("tavrin: {e}"))?;
-    let (tested, candidates) = rustc.candidates(&releases)?;
-    if !tested {
-        println!(
-            "cargo:warning=tavrin: {} is untested: this library was tested with rustc {}; the build tries wire generations {} and keeps the first whose check passes",
-            rustc.version,
-            releases.known_text(),
-            candidates.iter().map(u32::to_string).collect::<Vec<_>>().join(", ")
-        );
+    let verdict = rustc.verdict(&releases).map_err(|e| format!("tavrin: {e}"))?;
+    if !verdict.tested {
+        println!("cargo:warning=tavrin: {}", rustc.verdict_text(&releases, &verdict));
     }
     let compiler = compiler::find(&rustc.host)?;
 
@@ -126,8 +121,8 @@ fn run() -> Result<(), String> {
             compiler: &compiler,
             description: &description,
             rustc: &rustc,
-            candidates: &candidates,
-            untested: (!tested).then(|| releases.known_text()),
+            candidates: &verdict.candidates,
+            untested: (!verdict.tested).then(|| releases.known_text()),
             jobs,
         })?;
         keep(&entry, &built)?

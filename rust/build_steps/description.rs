@@ -2,8 +2,7 @@
 use std::fs;
 use std::path::Path;
 
-pub const LIBRARY_LIST: &str = "src/library.list";
-pub const RELEASES_LIST: &str = "rustc/releases.list";
+use super::layout::{LIBRARY_LIST, RELEASES_LIST};
 
 pub struct Description {
     // Each batch's sources, relative to src/, in the order they are included.
@@ -96,7 +95,12 @@ impl Releases {
         self.known.iter().find(|k| k.0 == release).map(|k| k.1)
     }
 
-    // "1.85, 1.95, 1.96, 1.97", as messages name them.
+    // "1.85", as messages name it.
+    pub fn oldest_text(&self) -> String {
+        format!("{}.{}", self.oldest.0, self.oldest.1)
+    }
+
+    // Every known release, in the table's order, as messages name them.
     pub fn known_text(&self) -> String {
         let names: Vec<String> = self.known.iter().map(|k| format!("{}.{}", k.0 .0, k.0 .1)).collect();
         names.join(", ")
@@ -128,4 +132,29 @@ fn entries(source_dir: &Path, name: &str) -> Result<Vec<(String, String)>, Strin
         }
     }
     Ok(out)
+}
+
+#[cfg(test)]
+mod tests {
+    use super::Releases;
+    use std::fs;
+    use std::path::PathBuf;
+
+    // The source folder: three up from this file, wherever the checkout is.
+    fn source_dir() -> PathBuf {
+        let this_file = fs::canonicalize(file!()).expect("this file, by the path it was compiled from");
+        this_file.ancestors().nth(3).expect("the source folder").to_path_buf()
+    }
+
+    // Cargo refuses an older rustc by the package's `rust-version` before the build script runs, the
+    // build steps by the release table's `oldest`: the two must name the same release.
+    #[test]
+    fn the_oldest_release_is_the_packages_rust_version() {
+        let source = source_dir();
+        let manifest = fs::read_to_string(source.join("Cargo.toml")).expect("Cargo.toml");
+        let line = manifest.lines().find(|l| l.starts_with("rust-version = ")).expect("a rust-version line");
+        let rust_version = line["rust-version = ".len()..].trim_matches('"');
+        let releases = Releases::read(&source).expect("the release table");
+        assert_eq!(rust_version, releases.oldest_text(), "Cargo.toml's rust-version and rustc/releases.list's oldest");
+    }
 }

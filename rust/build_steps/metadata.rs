@@ -4,14 +4,9 @@ use std::fs;
 use std::path::{Path, PathBuf};
 use std::process::Command;
 
+use super::layout::{self, DECLARATION_CRATE, REMAPPED_SOURCE};
 use super::platform;
 use super::tool_output::{command_text, io_failure, no_space};
-
-// The name that the source folder's path has inside the declaration crate's
-// metadata, whatever the checkout: the crate is then the same bytes from
-// every folder.
-pub const REMAPPED_SOURCE: &str = "tavrin";
-pub const DECLARATION_CRATE: &str = "rustc/declaration_crate.rs";
 
 pub struct Metadata {
     pub bytes: Vec<u8>,
@@ -81,9 +76,9 @@ pub struct Generated {
 impl Generated {
     pub fn in_folder(out: &Path) -> Generated {
         Generated {
-            assembly: out.join("metadata.S"),
+            assembly: out.join(layout::METADATA_ASSEMBLY),
             export_list: out.join(platform::EXPORT_LIST_FILE),
-            metadata: out.join("metadata.bin"),
+            metadata: out.join(layout::RAW_METADATA),
         }
     }
 }

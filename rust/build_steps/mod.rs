@@ -5,6 +5,7 @@
 pub mod description;
 pub mod elf;
 pub mod json;
+pub mod layout;
 pub mod metadata;
 pub mod platform;
 pub mod rustc_release;

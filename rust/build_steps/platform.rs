@@ -7,7 +7,7 @@
 use std::path::Path;
 
 use super::elf::Elf;
-use super::metadata;
+use super::layout::REMAPPED_SOURCE;
 
 // The shared object that rustc loads, and the one the declaration crate
 // compiles to.
@@ -114,7 +114,7 @@ pub fn link_flags(export_list_path: &str) -> Vec<String> {
 // lies inside the source folder.
 pub fn prefix_maps(source_dir: &Path, build_dir: &Path) -> Vec<String> {
     vec![
-        format!("-ffile-prefix-map={}={}", source_dir.display(), metadata::REMAPPED_SOURCE),
+        format!("-ffile-prefix-map={}={}", source_dir.display(), REMAPPED_SOURCE),
         format!("-ffile-prefix-map={}=.", build_dir.display()),
     ]
 }

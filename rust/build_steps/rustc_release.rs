@@ -1,4 +1,6 @@
-// The rustc the library is built for: its version text, release and host, and the wire generations it may speak.
+// The rustc the library is built for: its version text, release and host, and what the release table
+// makes of it: known, untested or refused, and the wire generations it may speak. The messages of that
+// verdict carry no prefix: each build puts its own name before them.
 use std::process::Command;
 
 use super::description::{major_minor, Releases};
@@ -44,13 +46,12 @@ impl Rustc {
         command_text(&self.command)
     }
 
-    // The generations the build-time check may keep, in the order it tries
-    // them, and whether the release is a known one: only its generation for
-    // a known release, every one (newest first) for an untested one.
-    pub fn candidates(&self, releases: &Releases) -> Result<(bool, Vec<u32>), String> {
+    // What the release table makes of this rustc: known (only its generation is tried) or untested
+    // (every generation, newest first); refused, with the message, when it is older than the oldest.
+    pub fn verdict(&self, releases: &Releases) -> Result<Verdict, String> {
         let release = major_minor(&self.release).ok_or_else(|| {
             format!(
-                "tavrin: `{} -vV` reports the release `{}`, which is not a rustc version (as in `release: 1.95.0`); \
+                "`{} -vV` reports the release `{}`, which is not a rustc version (as in `release: 1.95.0`); \
                  RUSTC must name a rustc",
                 self.shown(),
                 self.release
@@ -58,23 +59,47 @@ impl Rustc {
         })?;
         if release < releases.oldest {
             return Err(format!(
-                "tavrin: {} is {}, older than any rustc whose procedural-macro bridge this library knows. \
-                 Supported rustc versions: {} (and, untested, any release after {}.{}). Set RUSTC to another rustc.",
+                "{} is {}, older than any rustc whose procedural-macro bridge this library knows. \
+                 Supported rustc versions: {} (and, untested, any release after {}). Set RUSTC to another rustc.",
                 self.shown(),
                 self.version,
                 releases.known_text(),
-                releases.oldest.0,
-                releases.oldest.1
+                releases.oldest_text()
             ));
         }
         Ok(match releases.generation_of(release) {
-            Some(generation) => (true, vec![generation]),
-            None => (false, releases.generations()),
+            Some(generation) => Verdict { tested: true, candidates: vec![generation] },
+            None => Verdict { tested: false, candidates: releases.generations() },
         })
+    }
+
+    // What the build says of the rustc it builds for, once the verdict allows it: which generation
+    // for a known release, a warning with the generations it tries for an untested one.
+    pub fn verdict_text(&self, releases: &Releases, verdict: &Verdict) -> String {
+        let tried: Vec<String> = verdict.candidates.iter().map(u32::to_string).collect();
+        if verdict.tested {
+            format!("building for {} (wire generation {})", self.version, tried.join(", "))
+        } else {
+            format!(
+                "{} is untested: this library was tested with rustc {}. The build tries wire generations {} \
+                 and keeps the first whose check with this rustc passes.",
+                self.version,
+                releases.known_text(),
+                tried.join(", ")
+            )
+        }
     }
 
     // Whether the release table lists this rustc's release.
     pub fn is_known(&self, releases: &Releases) -> bool {
         major_minor(&self.release).and_then(|release| releases.generation_of(release)).is_some()
     }
+}
+
+pub struct Verdict {
+    // Whether the release table lists the release.
+    pub tested: bool,
+    // The generations the build-time check may keep, in the order it tries them; the first is the
+    // one the library is linked for.
+    pub candidates: Vec<u32>,
 }

@@ -12,9 +12,9 @@ use std::thread;
 use std::time::{Duration, Instant};
 
 use super::json::Value;
+use super::layout::generation_folder;
 use super::tool_output::io_failure;
 
-pub const SMOKE_CRATE: &str = "rustc/smoke_crate.rs";
 // A guard against a hung compiler only.
 const TIME_LIMIT: Duration = Duration::from_secs(300);
 
@@ -171,7 +171,7 @@ pub fn choose(
 ) -> Result<u32, Vec<(u32, String)>> {
     let mut failures = Vec::new();
     for (generation, library) in candidates {
-        let folder = work.join(format!("generation-{generation}"));
+        let folder = work.join(generation_folder(*generation));
         let verdict = if library.is_file() {
             check(rustc, crate_file, library, &folder)
         } else {

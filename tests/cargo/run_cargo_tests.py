@@ -50,6 +50,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tests", "rustc"))
 import rustdoc_search_index  # noqa: E402
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+import build_facts  # noqa: E402
 
 # What the caller's environment may set that would change what cargo builds or with what.
 CALLER_VARIABLES = ("RUSTC", "RUSTDOC", "RUSTC_WRAPPER", "RUSTC_WORKSPACE_WRAPPER", "RUSTFLAGS",
@@ -93,6 +95,14 @@ class Fixtures:
         self.environment["CARGO_NET_OFFLINE"] = "true"
         self.environment["CARGO_TERM_COLOR"] = "never"
         self.environment["CARGO_TARGET_DIR"] = self.shared_target
+        self._facts = None
+
+    @property
+    def facts(self):
+        """The release table's facts and the build's file names, as the build steps give them."""
+        if self._facts is None:
+            self._facts = build_facts.load(rustc=shutil.which("rustc", path=self.environment["PATH"]))
+        return self._facts
 
     def run(self, command, cwd, extra=None, check=True, timeout=TIMEOUT_SECONDS, preexec_fn=None):
         environment = dict(self.environment, **(extra or {}))
@@ -441,8 +451,8 @@ def check_compiler_errors(f):
     real_rustc = shutil.which("rustc", path=f.environment["PATH"])
     failing_rustc = write_script(os.path.join(tools, "rustc"), (
         "#!/bin/sh\n"
-        "for arg; do case $arg in *declaration_crate.rs) echo 'error: no metadata today' >&2; exit 1;; esac; done\n"
-        "exec {} \"$@\"\n").format(shlex.quote(real_rustc)))
+        "for arg; do case $arg in */{}) echo 'error: no metadata today' >&2; exit 1;; esac; done\n"
+        "exec {} \"$@\"\n").format(os.path.basename(f.facts["files"]["declaration_crate"]), shlex.quote(real_rustc)))
     # rustc that tells a build script (OUT_DIR is set for it alone) a release
     # that is no version, while cargo's own query gets the real one.
     garbled_rustc = write_script(os.path.join(tools, "garbled-rustc"), (
@@ -606,7 +616,8 @@ def check_verbose_build_shows_its_steps(f):
     wanted += [r"compiling batch_{0} in \d+ ms: {1} g\+\+ .* -c \S+/batch_{0}\.cpp -o \S+/batch_{0}\.o$".format(
                    n, re.escape(wrapper)) for n in batches]
     wanted += [r"compiling generation_\d+ in \d+ ms: ", r"the metadata step in \d+ ms: \S*rustc --crate-type proc-macro ",
-               r"assembling the metadata in \d+ ms: .* -c \S+metadata\.S", r"linking generation \d+ in \d+ ms: .* -shared ",
+               r"assembling the metadata in \d+ ms: .* -c \S+" + re.escape(f.facts["files"]["metadata_assembly"]),
+               r"linking generation \d+ in \d+ ms: .* -shared ",
                r"the build-time check in \d+ ms with `\S*rustc` \(rustc \d+\.\d+"]
     missing = [w for w in wanted if not re.search(step.format(w), run.stdout, re.M)]
     expect(not missing, "the -vv build does not show {}".format(missing), run)
@@ -787,24 +798,27 @@ def check_untested_and_refused_rustc(f):
     from rustc_selection import wrapper
     real = shutil.which("rustc", path=f.environment["PATH"])
     folder = f.fresh_folder("reported-rustc")
-    untested = wrapper(os.path.join(folder, "as-1.90"), real, "1.90.0")
+    facts = f.facts
+    untested_release, refused_release = build_facts.untested_release(facts), build_facts.refused_release(facts)
+    untested = wrapper(os.path.join(folder, "as-" + untested_release), real, untested_release)
     run = f.cargo("pool", "build", "-vv", extra={"RUSTC": untested, "CARGO_TARGET_DIR": os.path.join(folder, "target")})
-    expect("is untested: this library was tested with rustc 1.85, 1.95, 1.96, 1.97" in run.stderr,
+    expect("is untested: this library was tested with rustc {}".format(facts["known"]) in run.stderr,
            "no warning of an untested rustc", run)
     kept = [n for n in os.listdir(os.path.join(folder, "target", "tavrin-cache")) if not n.startswith(".")]
     generation = open(os.path.join(folder, "target", "tavrin-cache", kept[0], "generation")).read().strip()
-    expect(generation == "2", "kept generation {}, not 2".format(generation))
-    refused = wrapper(os.path.join(folder, "as-1.84"), real, "1.84.0")
-    extra = {"RUSTC": refused, "CARGO_TARGET_DIR": os.path.join(folder, "target-1.84")}
+    newest = str(facts["generations"][0])
+    expect(generation == newest, "kept generation {}, not {}".format(generation, newest))
+    refused = wrapper(os.path.join(folder, "as-" + refused_release), real, refused_release)
+    extra = {"RUSTC": refused, "CARGO_TARGET_DIR": os.path.join(folder, "target-" + refused_release)}
     # cargo refuses it first, by the manifest's rust-version; past that, the
     # build script does.
     run = f.cargo("pool", "build", extra=extra, check=False)
-    expect(run.status != 0 and "tavrin@0.1.0 requires rustc 1.85" in run.stderr,
-           "cargo did not refuse rustc 1.84 by the package's rust-version", run)
+    expect(run.status != 0 and "tavrin@0.1.0 requires rustc {}".format(facts["oldest"]) in run.stderr,
+           "cargo did not refuse rustc {} by the package's rust-version".format(refused_release), run)
     run = f.cargo("pool", "build", "--ignore-rust-version", extra=extra, check=False)
     expect(run.status != 0 and build_script_message(run).startswith(
-        "tavrin: {} is rustc 1.84.0".format(refused)) and "older than any rustc whose" in run.stderr,
-        "rustc 1.84 was not refused with its name", run)
+        "tavrin: {} is rustc {}".format(refused, refused_release)) and "older than any rustc whose" in run.stderr,
+        "rustc {} was not refused with its name".format(refused_release), run)
 
 
 def check_package_itself(f):
@@ -865,8 +879,9 @@ def check_package_contents(f):
     run = f.run(["cargo", "package", "--list", "--allow-dirty"], ROOT)
     expect("warning" not in run.stderr, "cargo warns about the package", run)
     listed = run.stdout.split()
+    files = f.facts["files"]
     for needed in ["Cargo.toml", "rust/lib.rs", "rust/build_script/main.rs", "rust/build_steps/metadata.rs",
-                   "rustc/declaration_crate.rs", "rustc/releases.list", "src/library.list",
+                   files["declaration_crate"], files["smoke_crate"], files["releases_list"], files["library_list"],
                    "src/lib/declarations.cpp", "LICENSE-MIT", "LICENSE-APACHE"]:
         expect(needed in listed, "the package lacks {}".format(needed))
     stray = [name for name in listed if name.split("/")[0] in ("tests", "bench", "examples", ".ci", "cmake")]
@@ -1004,7 +1019,7 @@ def check_damaged_cache_entry(f):
     f.cargo("pool", "build", extra=extra)
     entry = cache_entry(target)
     library = os.path.join(entry, "libtavrin_macros.so")
-    metadata = os.path.join(entry, "metadata.bin")
+    metadata = os.path.join(entry, f.facts["files"]["raw_metadata"])
     good, good_metadata = read_bytes(library), read_bytes(metadata)
     declaration = [os.path.join(root, "libtavrin_macros_declaration.so")
                    for root, _, files in os.walk(os.path.join(target, "debug", "build"))

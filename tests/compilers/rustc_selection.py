@@ -3,12 +3,14 @@
 """Configures and builds the library target in one build folder, again and again, each time for another
 rustc, and checks what the build says and leaves behind.
 
-Usage: rustc_selection.py --work DIR [--default-rustc CMD] [--debian-1.85 RUSTC] [--jobs N]
+Usage: rustc_selection.py --work DIR [--facts FILE] [--default-rustc CMD] [--debian-1.85 RUSTC] [--jobs N]
 
 The compilers that report another version are small wrapper scripts around a real rustc: they change
 the version in the output of `rustc -vV` and `rustc -V` and pass everything else on, so the metadata
 still comes from the real compiler. The scenarios that need Debian's 1.85 (tools/debian_rustc.sh) are
-skipped, saying so, where it is not unpacked. One build folder serves every scenario, so the core is
+skipped, saying so, where it is not unpacked. The releases the wrappers report (one before the oldest, an
+untested one, a known one) and the generations they lead to come from the release table, as the build
+steps hand it out (FILE, the build folder's TAVRIN_BUILD_FACTS, or asked anew). One build folder serves every scenario, so the core is
 compiled once; each scenario relinks and checks the library.
 
 The closing line is `N passed, M failed, K skipped`; the exit status is 1 when any failed.
@@ -24,6 +26,12 @@ import subprocess
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+import build_facts  # noqa: E402
+
+# The release of Debian's rustc that tools/debian_rustc.sh unpacks: a real compiler of the oldest generation.
+DEBIAN_RELEASE = "1.85"
+DEBIAN = "Debian " + DEBIAN_RELEASE
 TINY_CRATE = "use tavrin_macros::corresponds;\n#[corresponds(Pool_get)]\npub fn get() {}\n"
 # What a rustc crash prints.
 CRASH_TEXTS = ["panicked at", "internal compiler error", "stack backtrace", "unexpectedly panicked",
@@ -54,12 +62,12 @@ def wrapper(folder, real, release, crash_on_library=False):
 
 
 class Scenarios:
-    def __init__(self, work, jobs):
-        self.work = work
+    def __init__(self, work, jobs, facts):
+        self.work, self.facts = work, facts
         self.build = os.path.join(work, "build")
         self.jobs = jobs
         self.passed = self.failed = self.skipped = 0
-        self.library = os.path.join(self.build, "libtavrin_macros.so")
+        self.library = os.path.join(self.build, facts["files"]["library"])
 
     def cmake(self, argv, rustc):
         env = dict(os.environ)
@@ -81,7 +89,7 @@ class Scenarios:
         return self.cmake(["--build", self.build, "--target", "tavrin_macros", "--parallel", str(self.jobs)], None)
 
     def generation(self):
-        path = os.path.join(self.build, "tavrin_macros.generation")
+        path = os.path.join(self.build, self.facts["files"]["generation_stamp"])
         return open(path).read().strip() if os.path.exists(path) else None
 
     def loads_in(self, rustc):
@@ -164,35 +172,43 @@ def command_with_arguments(default_rustc):
     return shlex.join(["env", "TAVRIN_SELECTION_TEST=1", *default_argv]), version
 
 
-def scenarios(default_rustc, debian_185):
-    """The scenarios, in the order they run: the last three share the build folder's compiler."""
+def scenarios(default_rustc, debian_185, facts):
+    """The scenarios, in the order they run: the last three share the build folder's compiler. The default
+    rustc speaks the newest generation, Debian's an older one."""
     with_arguments, version = command_with_arguments(default_rustc)
+    refused, untested = build_facts.refused_release(facts), build_facts.untested_release(facts)
+    newest, others = facts["generations"][0], facts["generations"][1:]
+    known = build_facts.known_release(facts, newest)
+    debian_generation = facts["releases"][DEBIAN_RELEASE]
     return [
         # Before the oldest known release: refused when configuring.
-        Scenario("a rustc before 1.85 is refused at configure time",
-                 Wrapper("as-1.84", default_rustc, "1.84.0"), configures=False,
+        Scenario("a rustc before {} is refused at configure time".format(facts["oldest"]),
+                 Wrapper("as-" + refused, default_rustc, refused), configures=False,
                  configure_says=["older than any rustc whose"]),
-        # An untested version around a rustc of the newest generation: flagged, and generation 2 kept.
-        Scenario("an untested 1.90 around the default rustc keeps generation 2 and passes",
-                 Wrapper("as-1.90", default_rustc, "1.90.0"), configure_says=["rustc 1.90.0", "is untested"],
-                 builds=True, build_says=["keeping wire generation 2, the first that passed"], keeps="2",
-                 works_in=default_rustc),
+        # An untested version around a rustc of the newest generation: flagged, and the newest kept.
+        Scenario("an untested {} around the default rustc keeps generation {} and passes".format(untested, newest),
+                 Wrapper("as-" + untested, default_rustc, untested), configure_says=["rustc " + untested, "is untested"],
+                 builds=True, build_says=["keeping wire generation {}, the first that passed".format(newest)],
+                 keeps=str(newest), works_in=default_rustc),
         # An untested version that crashes whenever it loads the library: no generation passes.
         Scenario("an untested rustc that no generation satisfies stops with the unknown-bridge message",
-                 Wrapper("crashing-1.90", default_rustc, "1.90.0", crash_on_library=True), builds=False,
-                 build_says=["rustc 1.90.0 speaks a bridge this library does not know (tried generations 2, 1)",
-                             "generation 2: rustc crashed", "generation 1: rustc crashed"]),
+                 Wrapper("crashing-" + untested, default_rustc, untested, crash_on_library=True), builds=False,
+                 build_says=["rustc {} speaks a bridge this library does not know (tried generations {})".format(
+                     untested, build_facts.tried_text(facts))]
+                 + ["generation {}: rustc crashed".format(g) for g in facts["generations"]]),
         # A known version whose check fails: stopped, nothing else tried, nothing left, even when built
         # again.
-        Scenario("a 1.96 around the real 1.85 is stopped by the check, and no library is left",
-                 Wrapper("as-1.96-real-1.85", debian_185, "1.96.0"), builds=False,
-                 build_says=["the library for wire generation 2 failed its check with {rustc} (rustc 1.96.0",
-                             "rustc crashed"],
-                 build_never_says=["generation 1"], builds_again=True, needs="Debian 1.85"),
-        Scenario("an untested 1.90 around the real 1.85 falls back to generation 1",
-                 Wrapper("as-1.90-real-1.85", debian_185, "1.90.0"), builds=True,
-                 build_says=["keeping wire generation 1, the first that passed"], keeps="1", works_in=debian_185,
-                 needs="Debian 1.85"),
+        Scenario("a {} around the real {} is stopped by the check, and no library is left".format(known, DEBIAN_RELEASE),
+                 Wrapper("as-{}-real-{}".format(known, DEBIAN_RELEASE), debian_185, known), builds=False,
+                 build_says=["the library for wire generation {} failed its check with {{rustc}} (rustc {}".format(
+                     newest, known), "rustc crashed"],
+                 build_never_says=["generation {}".format(g) for g in others], builds_again=True,
+                 needs=DEBIAN),
+        Scenario("an untested {} around the real {} falls back to generation {}".format(
+                     untested, DEBIAN_RELEASE, debian_generation),
+                 Wrapper("as-{}-real-{}".format(untested, DEBIAN_RELEASE), debian_185, untested), builds=True,
+                 build_says=["keeping wire generation {}, the first that passed".format(debian_generation)],
+                 keeps=str(debian_generation), works_in=debian_185, needs=DEBIAN),
         # A command with arguments.
         Scenario("RUSTC as a command with arguments: " + with_arguments, with_arguments,
                  configure_says=["building for " + version], builds=True, works_in=with_arguments),
@@ -254,8 +270,8 @@ def run_scenario(s, scenario):
 
 def run(s, default_rustc, debian_185):
     # The compilers a scenario may need, and how to get each.
-    compilers = {"Debian 1.85": (debian_185, "tools/debian_rustc.sh 1.85")}
-    for scenario in scenarios(default_rustc, debian_185):
+    compilers = {DEBIAN: (debian_185, "tools/debian_rustc.sh " + DEBIAN_RELEASE)}
+    for scenario in scenarios(default_rustc, debian_185, s.facts):
         if scenario.needs and compilers[scenario.needs][0] is None:
             s.report("{} (no {}: {})".format(scenario.name, scenario.needs, compilers[scenario.needs][1]), None)
             continue
@@ -266,6 +282,7 @@ def run(s, default_rustc, debian_185):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--work", required=True)
+    parser.add_argument("--facts", help="the build steps' facts (default: asked of the build steps anew)")
     parser.add_argument("--default-rustc", help="a rustc of the newest generation (default: rustc on PATH or in "
                         "~/.cargo/bin)")
     parser.add_argument("--debian-1.85", dest="debian_185", help="Debian's rustc 1.85 (default: the one "
@@ -277,13 +294,13 @@ def main():
     debian_185 = args.debian_185
     if debian_185 is None:
         cache = os.environ.get("TAVRIN_RUSTC_CACHE") or os.path.expanduser("~/.cache/tavrin/debian-rustc")
-        candidate = os.path.join(cache, "1.85", "bin", "rustc")
-        if os.path.exists(os.path.join(cache, "1.85", ".complete")) and os.access(candidate, os.X_OK):
+        candidate = os.path.join(cache, DEBIAN_RELEASE, "bin", "rustc")
+        if os.path.exists(os.path.join(cache, DEBIAN_RELEASE, ".complete")) and os.access(candidate, os.X_OK):
             debian_185 = candidate
     work = os.path.abspath(args.work)
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    s = Scenarios(work, args.jobs)
+    s = Scenarios(work, args.jobs, build_facts.load(args.facts, default_rustc))
     run(s, default_rustc, debian_185)
     print("{} passed, {} failed, {} skipped".format(s.passed, s.failed, s.skipped))
     return 1 if s.failed else 0

@@ -9,8 +9,9 @@ list and generated assembly), and runs check_library.py on each:
 The object throws and catches an exception and has a static local, so the C++ runtime's exception and
 guard code (whose atomics are the outline helpers) is linked, as in the library.
 
-  atomics_constructor.py --cxx CXX --generated DIR --work DIR
-DIR (generated) holds metadata.S and exports.map from the metadata step.
+  atomics_constructor.py --cxx CXX --assembly FILE --export-list FILE --work DIR
+The assembly and the export list are the ones the metadata step generated (the build's
+TAVRIN_METADATA_ASSEMBLY and TAVRIN_EXPORT_LIST).
 """
 import argparse
 import os
@@ -50,7 +51,7 @@ def without_flag(assembly):
     return "".join(kept)
 
 
-def check(cxx, generated, work, assembly, name):
+def check(cxx, export_list, work, assembly, name):
     source = os.path.join(work, "thrower.cpp")
     asm = os.path.join(work, name + ".S")
     library = os.path.join(work, "lib" + name + ".so")
@@ -59,7 +60,7 @@ def check(cxx, generated, work, assembly, name):
     with open(asm, "w") as f:
         f.write(assembly)
     subprocess.run([cxx, "-std=c++20", "-O2", "-fPIC", "-shared", "-static-libstdc++", "-static-libgcc",
-                    "-Wl,--version-script=" + os.path.join(generated, "exports.map"), "-Wl,--no-undefined",
+                    "-Wl,--version-script=" + export_list, "-Wl,--no-undefined",
                     "-o", library, source, asm], check=True)
     run = subprocess.run([sys.executable, os.path.join(HERE, "check_library.py"), library],
                          capture_output=True, text=True)
@@ -69,19 +70,20 @@ def check(cxx, generated, work, assembly, name):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cxx", required=True)
-    parser.add_argument("--generated", required=True)
+    parser.add_argument("--assembly", required=True)
+    parser.add_argument("--export-list", required=True)
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
-    with open(os.path.join(args.generated, "metadata.S")) as f:
+    with open(args.assembly) as f:
         assembly = f.read()
     failures = []
     if FLAG not in assembly:
         failures.append("the generated assembly defines no " + FLAG)
-    status, output = check(args.cxx, args.generated, args.work, assembly, "with_flag")
+    status, output = check(args.cxx, args.export_list, args.work, assembly, "with_flag")
     if status != 0:
         failures.append("with the flag, check_library.py fails:\n" + output)
-    status, output = check(args.cxx, args.generated, args.work, without_flag(assembly), "without_flag")
+    status, output = check(args.cxx, args.export_list, args.work, without_flag(assembly), "without_flag")
     wanted = ["FAIL: a constructor runs at load time: init_have_lse_atomics",
               "FAIL: libgcc's init_have_lse_atomics is linked in"]
     if status == 0 or any(line not in output.splitlines() for line in wanted):

@@ -13,6 +13,7 @@
 #include "bridge/symbol_store.h"
 #include "bridge/wire_profile.h"
 #include "fake_host.h"
+#include "generation_libraries.h"
 #include "lib/declarations_table.h"
 #include "rustc/declaration_symbols.h"
 
@@ -43,10 +44,14 @@ int built_generation() {
 
 std::vector<LibraryCase> library_cases() {
   std::vector<LibraryCase> cases = {{"built", TAVRIN_LIBRARY_PATH, built_generation()}};
+  // Every generation the bridge has a profile for, whether or not the build made a library of it: one
+  // it did not make has no path, and its case fails.
   for (const wire::Profile* p : wire::kProfiles) {
-    const std::string g = std::to_string(p->generation);
-    cases.push_back({"generation_" + g, TAVRIN_GENERATION_LIBRARY_DIR "/generation-" + g + "/libtavrin_macros.so",
-                     p->generation});
+    std::string path;
+    for (const GenerationLibrary& built : kGenerationLibraries) {
+      if (built.generation == p->generation) path = built.path;
+    }
+    cases.push_back({"generation_" + std::to_string(p->generation), path, p->generation});
   }
   return cases;
 }
@@ -58,6 +63,7 @@ class SharedObject : public ::testing::TestWithParam<LibraryCase> {
 
   void SetUp() override {
     ASSERT_NE(wire::profile_for(GetParam().generation), nullptr);
+    ASSERT_FALSE(GetParam().path.empty()) << "the build made no library of generation " << GetParam().generation;
     // Kept loaded after dlclose, as rustc keeps every procedural-macro
     // library for the life of the process: the C++ runtime linked into the
     // object keeps its allocations (its exception emergency pool) reachable
