@@ -119,7 +119,6 @@ class Writer {
   explicit Writer(Buffer& out) : out_(out) {}
 
   void u8(uint8_t v) { buffer_push(out_, v); }
-  void boolean(bool v) { u8(v ? 1 : 0); }
   void u32(uint32_t v) { fixed(v); }
   void usize(uint64_t v) { fixed(v); }
   void str(std::string_view s) {
@@ -136,7 +135,6 @@ class Writer {
   void ok() { u8(detail::kOk); }
   void err() { u8(detail::kErr); }
   void stream(StreamHandle h) { u32(h.handle); }
-  void span(Span s) { u32(s.handle); }
   void tree(const TokenTree& t);
   // A Vec of trees: the count, then each tree.
   void trees(const TreeRuns& trees);
