@@ -42,39 +42,6 @@ struct MethodTag {
 constexpr MethodTag method_tag_of(uint8_t index) { return MethodTag{1, {index, 0}}; }
 constexpr MethodTag method_tag_of(uint8_t group, uint8_t index) { return MethodTag{2, {group, index}}; }
 
-// The generations the table has columns for: the profiles', in their order
-// (newest first), which is the order of every row's columns.
-inline constexpr size_t kTableGenerationCount = kProfileCount;
-inline constexpr std::array<int, kTableGenerationCount> kTableGenerations = [] {
-  std::array<int, kTableGenerationCount> numbers{};
-  for (size_t c = 0; c < kTableGenerationCount; ++c) numbers[c] = kProfiles[c]->generation;
-  return numbers;
-}();
-
-// The place of a generation's column in every row; kTableGenerationCount
-// for a generation the table has no column for.
-constexpr size_t column_of(int generation) {
-  for (size_t c = 0; c < kTableGenerationCount; ++c) {
-    if (kTableGenerations[c] == generation) return c;
-  }
-  return kTableGenerationCount;
-}
-
-// Calls `f` with std::integral_constant<int, G> for the table's generation
-// G that is `generation`, and `unknown` with `generation` where the table
-// has no column for it; returns what the one it called returns. The one
-// step from the generation a bridge speaks, known when it runs, to code
-// written for each.
-template <size_t C = 0, class F, class Unknown>
-constexpr decltype(auto) visit_generation(int generation, F&& f, Unknown&& unknown) {
-  if constexpr (C == kTableGenerationCount) {
-    return unknown(generation);
-  } else {
-    if (generation == kTableGenerations[C]) return f(std::integral_constant<int, kTableGenerations[C]>{});
-    return visit_generation<C + 1>(generation, f, unknown);
-  }
-}
-
 // One column of a row: a method's tag and signature in one generation. The
 // signature is a function type over the wire types, `types::Absent()` where
 // the generation lacks the method.
@@ -84,8 +51,8 @@ struct Column {
   using signature = Signature;
 };
 
-// Each method's row, a std::tuple of its columns, spelled in the wire
-// types' own names.
+// Each method's row, a std::tuple of its columns, one per profile in the
+// order of kProfiles, spelled in the wire types' own names.
 namespace rows {
 using namespace types;
 #define TAG(...) ::tavrin::wire::method_tag_of(__VA_ARGS__)
@@ -105,26 +72,17 @@ struct Row;
   template <>                                                                                         \
   struct Row<HostMethod::name> {                                                                      \
     using columns = rows::name;                                                                       \
-    static_assert(std::tuple_size_v<columns> == kTableGenerationCount,                                \
+    static_assert(std::tuple_size_v<columns> == kProfileCount,                                \
                   "host_methods.def: the row of `" #name "` needs one column per profile of wire_profile.h"); \
   };
 #include "bridge/host_methods.def"
 #undef HOST_METHOD
 
-// A method's column in a generation of the table.
-template <HostMethod M, int Generation>
-struct ColumnOf {
-  static_assert(column_of(Generation) < kTableGenerationCount, "the method table has no column for this generation");
-  using type = std::tuple_element_t<column_of(Generation), typename Row<M>::columns>;
-};
+// A method's column for the profile at place C of kProfiles.
+template <HostMethod M, size_t C>
+using ColumnOf = std::tuple_element_t<C, typename Row<M>::columns>;
 
-// The signature of a method in a generation.
-template <HostMethod M, int Generation>
-struct MethodSignature {
-  using type = typename ColumnOf<M, Generation>::type::signature;
-};
-
-// Every method's tag in the column of each generation, by method.
+// Every method's tag in each column (kMethodTags[column][method]).
 template <size_t C>
 constexpr std::array<MethodTag, kHostMethodCount> tags_in_column() {
   return {
@@ -135,13 +93,13 @@ constexpr std::array<MethodTag, kHostMethodCount> tags_in_column() {
 }
 inline constexpr auto kMethodTags = []<size_t... C>(std::index_sequence<C...>) {
   return std::array{tags_in_column<C>()...};
-}(std::make_index_sequence<kTableGenerationCount>{});
+}(std::make_index_sequence<kProfileCount>{});
 
 // The tag of a method in a generation of the table (absent for an unknown
 // generation).
 constexpr MethodTag method_tag(HostMethod m, int generation) {
-  const size_t c = column_of(generation);
-  return c < kTableGenerationCount ? kMethodTags[c][static_cast<size_t>(m)] : MethodTag{};
+  const size_t c = profile_index(generation);
+  return c < kProfileCount ? kMethodTags[c][static_cast<size_t>(m)] : MethodTag{};
 }
 
 }  // namespace wire

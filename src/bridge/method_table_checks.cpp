@@ -53,18 +53,15 @@ constexpr bool tags_agree() {
   return true;
 }
 
-template <HostMethod M, size_t C>
-using ColumnAt = std::tuple_element_t<C, typename Row<M>::columns>;
-
 template <HostMethod M, size_t... C>
 constexpr bool absent_where_absent(std::index_sequence<C...>) {
-  return (((ColumnAt<M, C>::tag.size == 0) == std::is_same_v<typename ColumnAt<M, C>::signature, types::Absent()>) &&
+  return (((ColumnOf<M, C>::tag.size == 0) == std::is_same_v<typename ColumnOf<M, C>::signature, types::Absent()>) &&
           ...);
 }
 
 template <HostMethod M, size_t... C>
 constexpr bool in_some_generation(std::index_sequence<C...>) {
-  return ((ColumnAt<M, C>::tag.size != 0) || ...);
+  return ((ColumnOf<M, C>::tag.size != 0) || ...);
 }
 
 static_assert(profiles_newest_first(), "wire_profile.h: kProfiles must run newest generation first, each once");
@@ -72,9 +69,9 @@ static_assert(tag_widths_held(), "wire_profile.h: a profile's tags are wider tha
 static_assert(tags_agree(), "host_methods.def: a tag has not its profile's width, or two methods share one");
 
 #define HOST_METHOD(name, ...)                                                                         \
-  static_assert(absent_where_absent<HostMethod::name>(std::make_index_sequence<kTableGenerationCount>{}), \
+  static_assert(absent_where_absent<HostMethod::name>(std::make_index_sequence<kProfileCount>{}), \
                 "host_methods.def: `" #name "` has an ABSENT tag without Absent(), or Absent() with a tag"); \
-  static_assert(in_some_generation<HostMethod::name>(std::make_index_sequence<kTableGenerationCount>{}),  \
+  static_assert(in_some_generation<HostMethod::name>(std::make_index_sequence<kProfileCount>{}),  \
                 "host_methods.def: `" #name "` is in no generation");
 #include "bridge/host_methods.def"
 #undef HOST_METHOD

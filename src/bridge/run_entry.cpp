@@ -18,7 +18,7 @@ void write_success(Buffer& out, std::optional<StreamHandle> stream) {
   buffer_clear(out);
   wire::Writer w(out);
   // Ok, then an Option of the output stream.
-  w.u8(0);
+  w.ok();
   if (stream) {
     w.some();
     w.stream(*stream);
@@ -32,7 +32,7 @@ void write_panic(Buffer& out, std::optional<std::string_view> text) noexcept {
   try {
     wire::Writer w(out);
     // Err, then the panic's message: an Option of its text.
-    w.u8(1);
+    w.err();
     if (text) {
       w.some();
       w.str(*text);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <variant>
 
 #include "bridge/panic.h"
 #include "bridge/short_copy.h"
@@ -27,11 +28,11 @@ inline uint8_t* store_wire_text(uint8_t* p, std::string_view s) {
   return p + 8 + s.size();
 }
 
-// A literal's fields, in a tree or on their own, with one room check.
+// A literal's fields after the tree's tag, with one room check.
 [[gnu::always_inline]] inline void write_literal(Buffer& out, symbols::Store& store, const Literal& l) {
   const std::string_view text = store.text(l.symbol);
   const std::string_view suffix = l.suffix ? store.text(*l.suffix) : std::string_view();
-  const size_t n = 23 + text.size() + (l.suffix ? 8 + suffix.size() : 0);
+  const size_t n = detail::kLiteralFixedBytes + text.size() + (l.suffix ? detail::kLengthBytes + suffix.size() : 0);
   if (out.capacity - out.len < n) buffer_reserve(out, n);
   uint8_t* p = out.data + out.len;
   *p++ = static_cast<uint8_t>(l.kind);
@@ -47,9 +48,14 @@ inline uint8_t* store_wire_text(uint8_t* p, std::string_view s) {
   out.len = static_cast<size_t>(p - out.data);
 }
 
-// Each tree is written with one room check: its fixed part is at most 19
-// bytes, and its texts are known before the first byte goes out. Inline in
-// both the one-tree and the many-tree writes.
+// Each tree is written with one room check: its fixed part's size is
+// known, and so are its texts before the first byte goes out. Inline in
+// both the one-tree and the many-tree writes. The model's variants are in
+// the host's order, so a tree's variant index is its tag.
+static_assert(std::is_same_v<std::variant_alternative_t<detail::kGroupTree, TokenTree>, Group> &&
+              std::is_same_v<std::variant_alternative_t<detail::kPunctTree, TokenTree>, Punct> &&
+              std::is_same_v<std::variant_alternative_t<detail::kIdentTree, TokenTree>, Ident> &&
+              std::is_same_v<std::variant_alternative_t<detail::kLiteralTree, TokenTree>, Literal>);
 [[gnu::always_inline]] inline void write_one_tree(Buffer& out, symbols::Store& store, const TokenTree& t) {
   auto room = [&](size_t n) {
     if (out.capacity - out.len < n) buffer_reserve(out, n);
@@ -57,9 +63,9 @@ inline uint8_t* store_wire_text(uint8_t* p, std::string_view s) {
   };
   uint8_t* p;
   switch (t.index()) {
-    case 0: {
+    case detail::kGroupTree: {
       const Group& g = *std::get_if<Group>(&t);
-      p = room(19);
+      p = room(detail::kGroupTreeBytes);
       *p++ = detail::kGroupTree;
       *p++ = static_cast<uint8_t>(g.delimiter);
       if (g.stream) {
@@ -73,19 +79,19 @@ inline uint8_t* store_wire_text(uint8_t* p, std::string_view s) {
       p = store_wire_u32(p, g.span.entire.handle);
       break;
     }
-    case 1: {
+    case detail::kPunctTree: {
       const Punct& q = *std::get_if<Punct>(&t);
-      p = room(7);
+      p = room(detail::kPunctTreeBytes);
       *p++ = detail::kPunctTree;
       *p++ = static_cast<uint8_t>(q.ch);
       *p++ = q.spacing == Spacing::Joint ? 1 : 0;
       p = store_wire_u32(p, q.span.handle);
       break;
     }
-    case 2: {
+    case detail::kIdentTree: {
       const Ident& i = *std::get_if<Ident>(&t);
       const std::string_view text = store.text(i.sym);
-      p = room(14 + text.size());
+      p = room(detail::kIdentFixedBytes + text.size());
       *p++ = detail::kIdentTree;
       p = store_wire_text(p, text);
       *p++ = i.is_raw ? 1 : 0;
@@ -93,7 +99,7 @@ inline uint8_t* store_wire_text(uint8_t* p, std::string_view s) {
       break;
     }
     default: {
-      p = room(1);
+      p = room(detail::kByte);
       *p++ = detail::kLiteralTree;
       out.len = static_cast<size_t>(p - out.data);
       write_literal(out, store, *std::get_if<Literal>(&t));
@@ -106,8 +112,6 @@ inline uint8_t* store_wire_text(uint8_t* p, std::string_view s) {
 }  // namespace
 
 void Writer::tree(const TokenTree& t) { write_one_tree(out_, store(), t); }
-
-void Writer::literal(const Literal& l) { write_literal(out_, store(), l); }
 
 void Writer::trees(const TreeRuns& trees) {
   const auto runs = trees.runs();
@@ -146,8 +150,6 @@ void Reader::left_over() const {
   malformed(std::to_string(remaining()) + (remaining() == 1 ? " byte" : " bytes") + " left over");
 }
 
-TokenTree Reader::tree() { return one_tree(); }
-
 TokenTree Reader::short_tree() { return decode_tree<false>(); }
 
 // The trees are decoded over default ones: a tree is trivially copyable, so
@@ -155,7 +157,7 @@ TokenTree Reader::short_tree() { return decode_tree<false>(); }
 // every tree.
 static_assert(std::is_trivially_copyable_v<TokenTree>);
 void Reader::trees(std::vector<TokenTree>& out) {
-  const size_t n = static_cast<size_t>(count(kMinTreeBytes));
+  const size_t n = static_cast<size_t>(count(detail::kPunctTreeBytes));
   const size_t first = out.size();
   out.resize(first + n);
   TokenTree* at = out.data() + first;

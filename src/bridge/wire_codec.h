@@ -32,8 +32,33 @@ inline T to_little_endian(T v) {
 // variants that a tree holds.
 enum : uint8_t { kGroupTree = 0, kPunctTree = 1, kIdentTree = 2, kLiteralTree = 3, kTreeKinds = 4 };
 inline constexpr uint8_t kDelimiterKinds = 4;
-// Option's variant tags, in the host's order.
+// Option's and Result's variant tags, in the host's order.
 enum : uint8_t { kSome = 0, kNone = 1 };
+enum : uint8_t { kOk = 0, kErr = 1 };
+
+// The sizes of a tree's fixed parts on the wire, for the writer's room
+// checks and the reader's length checks alike: a tag, flag or character is
+// one byte, a handle four, a text's length eight.
+inline constexpr size_t kByte = 1, kHandleBytes = 4, kLengthBytes = 8;
+// A group: its tag, delimiter, the Option of its stream and the stream,
+// then its open, close and entire spans.
+inline constexpr size_t kGroupTreeBytes = 3 * kByte + kHandleBytes + 3 * kHandleBytes;
+// A punct: its tag, character, spacing flag and span.
+inline constexpr size_t kPunctTreeBytes = 3 * kByte + kHandleBytes;
+// An ident beside its text: its tag, the text's length, the raw flag and
+// its span.
+inline constexpr size_t kIdentFixedBytes = kByte + kLengthBytes + kByte + kHandleBytes;
+// A literal beside its tree tag and its texts: its kind, the hashes of a
+// raw one, the text's length, the suffix's Option and the span (a suffix
+// adds its length and its text).
+inline constexpr size_t kLiteralFixedBytes = 2 * kByte + kLengthBytes + kByte + kHandleBytes;
+// The shortest tree is a punct. The longest fixed part is a group's: it
+// holds what comes before the first text of an ident (its tag and the
+// text's length) or of a literal (the tree's tag, the kind, the hashes and
+// the length), which the reader reads unchecked where a group's bytes are
+// there.
+static_assert(kPunctTreeBytes <= kGroupTreeBytes && kByte + kLengthBytes <= kGroupTreeBytes &&
+              3 * kByte + kLengthBytes <= kGroupTreeBytes);
 
 // The walk over every sequence, from `from` on.
 bool is_valid_utf8_from(std::string_view s, size_t from);
@@ -94,7 +119,6 @@ class Writer {
   explicit Writer(Buffer& out) : out_(out) {}
 
   void u8(uint8_t v) { buffer_push(out_, v); }
-  void boolean(bool v) { u8(v ? 1 : 0); }
   void u32(uint32_t v) { fixed(v); }
   void usize(uint64_t v) { fixed(v); }
   void str(std::string_view s) {
@@ -107,12 +131,11 @@ class Writer {
   // Option's tag, before the value of a Some.
   void some() { u8(detail::kSome); }
   void none() { u8(detail::kNone); }
+  // Result's tag, before the value of an Ok or an Err.
+  void ok() { u8(detail::kOk); }
+  void err() { u8(detail::kErr); }
   void stream(StreamHandle h) { u32(h.handle); }
-  void span(Span s) { u32(s.handle); }
-  void symbol(Symbol s) { str(store().text(s)); }
   void tree(const TokenTree& t);
-  // A literal as a value of its own: a tree's literal without the tree's tag.
-  void literal(const Literal& l);
   // A Vec of trees: the count, then each tree.
   void trees(const TreeRuns& trees);
 
@@ -157,19 +180,14 @@ class Reader {
   // Option's tag: true for Some.
   bool some() { return tag(2, "Option") == detail::kSome; }
   // Result's tag: true for Ok.
-  bool ok() { return tag(2, "Result") == 0; }
+  bool ok() { return tag(2, "Result") == detail::kOk; }
   // A handle, checked non-zero; `kind` names its kind.
   uint32_t handle(const char* kind) { return checked_handle<false>(kind); }
   StreamHandle stream() { return StreamHandle{handle("token stream")}; }
   Span span() { return Span{handle("span")}; }
   Symbol symbol() { return store().intern(str()); }
-  TokenTree tree();
-  // A literal as a value of its own: a tree's literal without the tree's tag.
-  Literal literal() { return decode_literal<false>(); }
   // A Vec of trees, appended to `out`.
   void trees(std::vector<TokenTree>& out);
-  // The fewest bytes of a tree: a Punct's tag, character, flag and span.
-  static constexpr size_t kMinTreeBytes = 7;
   // A count of items that each take at least `min_item_bytes`: one that
   // cannot fit in what is left is malformed.
   uint64_t count(size_t min_item_bytes) {
@@ -200,9 +218,8 @@ class Reader {
   // its text) fits in the longest one, a group's: with that much left, those
   // bytes are read without checking each, and only the texts and what
   // follows them are checked. Every tag, flag and handle is checked alike.
-  static constexpr size_t kLongestFixedTree = 19;
   [[gnu::always_inline]] TokenTree one_tree() {
-    if (remaining() >= kLongestFixedTree) [[likely]] return decode_tree<true>();
+    if (remaining() >= detail::kGroupTreeBytes) [[likely]] return decode_tree<true>();
     return short_tree();
   }
   TokenTree short_tree();
@@ -237,7 +254,7 @@ class Reader {
         return decode_literal<kThere>();
     }
   }
-  // A literal's fields, in a tree or on their own.
+  // A literal's fields, after the tree's tag.
   template <bool kThere>
   [[gnu::always_inline]] Literal decode_literal() {
     Literal l;

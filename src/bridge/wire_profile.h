@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace tavrin::wire {
 
@@ -34,6 +35,22 @@ constexpr size_t profile_index(int generation) {
   size_t i = 0;
   while (i < kProfileCount && kProfiles[i]->generation != generation) ++i;
   return i;
+}
+
+// Calls `f` with std::integral_constant<size_t, I>, I the place of the
+// profile of `generation` in kProfiles (and the method table's column for
+// it), or `unknown` with `generation` where there is no such profile;
+// returns what the one it called returns. The one step from the generation
+// a bridge speaks, known when it runs, to code written for each profile.
+template <size_t I = 0, class F, class Unknown>
+constexpr decltype(auto) visit_profile(int generation, F&& f, Unknown&& unknown) {
+  if constexpr (I == kProfileCount) {
+    return unknown(generation);
+  } else {
+    constexpr int kGeneration = kProfiles[I]->generation;
+    if (generation == kGeneration) return f(std::integral_constant<size_t, I>{});
+    return visit_profile<I + 1>(generation, f, unknown);
+  }
 }
 
 // The profile of a generation number, or nullptr when it is not known.

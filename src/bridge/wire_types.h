@@ -4,11 +4,6 @@
 // in tests/host), so both are generated from the one table.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <variant>
-
 namespace tavrin::wire {
 
 namespace types {
@@ -55,34 +50,5 @@ struct OkOrPanic {};
 struct Absent {};
 
 }  // namespace types
-
-// Values that both sides share.
-struct UnitValue {};
-
-// The Err side of a Result: its text, absent for an error of type ().
-struct HostError {
-  std::optional<std::string> text;
-  friend bool operator==(const HostError&, const HostError&) = default;
-};
-
-template <class T>
-using Fallible = std::variant<T, HostError>;
-
-struct ByteRangeValue {
-  uint64_t start = 0, end = 0;
-};
-
-enum class BoundKind : uint8_t { Included = 0, Excluded = 1, Unbounded = 2 };
-struct BoundValue {
-  BoundKind kind = BoundKind::Unbounded;
-  uint64_t at = 0;
-};
-
-struct SourceFileHandle {
-  uint32_t handle = 0;
-};
-struct FreeFunctionsHandle {
-  uint32_t handle = 0;
-};
 
 }  // namespace tavrin::wire

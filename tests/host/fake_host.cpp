@@ -224,7 +224,7 @@ struct FakeHost::Impl {
   void ts_drop(const Slice&) {}
   Slice ts_clone(const Slice& s) { return s; }
   bool ts_is_empty(const Slice& s) { return s.empty(); }
-  wire::Fallible<Slice> ts_from_str(const std::string& text);
+  Fallible<Slice> ts_from_str(const std::string& text);
   std::string ts_to_string(const Slice& s) { return to_string(s); }
   Slice ts_from_token_tree(Trees tree) { return slice_of(std::move(tree)); }
   Slice ts_concat_trees(const std::optional<Slice>& base, const Trees& tail);
@@ -235,7 +235,7 @@ struct FakeHost::Impl {
     return "#0 bytes(" + std::to_string(r.lo) + ".." + std::to_string(r.hi) + ")";
   }
   std::optional<std::string> span_source_text(ByteRange r) { return text_of(r); }
-  wire::ByteRangeValue span_byte_range(ByteRange r) { return {r.lo, r.hi}; }
+  ByteRangeValue span_byte_range(ByteRange r) { return {r.lo, r.hi}; }
   ByteRange span_source(ByteRange r) { return r; }
   // The bytes of `span`, the resolution of `at`: a span resolved where it
   // already resolves is the same span, under the same handle.
@@ -451,12 +451,12 @@ void FakeHost::Impl::write_trees(ReplyWriter& w, const Slice& s) {
   for_each_top(s, [&](const LexedTree&, uint32_t i) { write_tree(w, s, i); });
 }
 
-wire::Fallible<Slice> FakeHost::Impl::ts_from_str(const std::string& text) {
+Fallible<Slice> FakeHost::Impl::ts_from_str(const std::string& text) {
   std::vector<LexedTree> trees;
   try {
     trees = lex(text);
   } catch (const LexError& e) {
-    return wire::HostError{e.what()};
+    return HostError{e.what()};
   }
   // Lexed text gets the call-site span, as rustc gives it.
   for (auto& t : trees) t.span = t.open = t.close = kCallSite;

@@ -12,11 +12,17 @@
 #include <vector>
 
 #include "bridge/wire_types.h"
+#include "host/host_error.h"
 #include "host/host_wire.h"
 
 namespace tavrin::testing {
 
 namespace types = wire::types;
+
+// A span's bytes, span_byte_range's reply.
+struct ByteRangeValue {
+  uint64_t start = 0, end = 0;
+};
 
 template <class T>
 struct ServerCodec;
@@ -82,7 +88,7 @@ struct ServerCodec<types::Tree> {
 template <>
 struct ServerCodec<types::Range> {
   template <class S>
-  static void write(ReplyWriter& w, S&, const wire::ByteRangeValue& v) {
+  static void write(ReplyWriter& w, S&, const ByteRangeValue& v) {
     w.usize(v.start);
     w.usize(v.end);
   }
@@ -136,17 +142,17 @@ template <class E>
 struct ServerErrorCodec;
 template <>
 struct ServerErrorCodec<types::Unit> {
-  static void write(ReplyWriter&, const wire::HostError&) {}
+  static void write(ReplyWriter&, const HostError&) {}
 };
 template <>
 struct ServerErrorCodec<types::Str> {
-  static void write(ReplyWriter& w, const wire::HostError& e) { w.str(e.text.value_or("")); }
+  static void write(ReplyWriter& w, const HostError& e) { w.str(e.text.value_or("")); }
 };
 
 template <class T, class E>
 struct ServerCodec<types::Result<T, E>> {
   template <class S, class V>
-  static void write(ReplyWriter& w, S& s, const std::variant<V, wire::HostError>& v) {
+  static void write(ReplyWriter& w, S& s, const std::variant<V, HostError>& v) {
     if (v.index() == 0) {
       w.u8(0);
       ServerCodec<T>::write(w, s, std::get<0>(v));
@@ -163,7 +169,7 @@ struct ServerCodec<types::Result<T, E>> {
 template <class T, class E>
 struct ServerCodec<types::OkOrPanic<types::Result<T, E>>> {
   template <class S, class V>
-  static void write(ReplyWriter& w, S& s, const std::variant<V, wire::HostError>& v) {
+  static void write(ReplyWriter& w, S& s, const std::variant<V, HostError>& v) {
     if (v.index() != 0) throw HostPanic{std::nullopt};
     ServerCodec<T>::write(w, s, std::get<0>(v));
   }

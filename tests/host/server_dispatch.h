@@ -73,10 +73,10 @@ std::vector<uint8_t> serve_signature(H& host, Fn handler, bool reversed, Request
 
 template <HostMethod M, class H, class Fn>
 std::vector<uint8_t> serve_generation(H& host, Fn handler, const wire::Profile& profile, RequestReader& r) {
-  return wire::visit_generation(
+  return wire::visit_profile(
       profile.generation,
-      [&]<int G>(std::integral_constant<int, G>) -> std::vector<uint8_t> {
-        using Signature = typename wire::MethodSignature<M, G>::type;
+      [&]<size_t C>(std::integral_constant<size_t, C>) -> std::vector<uint8_t> {
+        using Signature = typename wire::ColumnOf<M, C>::signature;
         // A tag of this generation names only methods it has.
         if constexpr (std::is_same_v<Signature, wire::types::Absent()>) {
           throw HostPanic{std::string("`") + method_name(M) + "` is not in this generation"};

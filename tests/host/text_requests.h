@@ -8,6 +8,8 @@
 
 #include "bridge/host_call.h"
 #include "bridge/panic.h"
+#include "host/host_error.h"
+#include "host/test_client_codec.h"
 
 namespace tavrin::host {
 
@@ -16,7 +18,7 @@ namespace tavrin::host {
 // text, which the panic then carries).
 inline StreamHandle ts_from_str(std::string_view text) {
   auto lexed = request<HostMethod::ts_from_str>(text);
-  if (auto* error = std::get_if<wire::HostError>(&lexed)) {
+  if (auto* error = std::get_if<testing::HostError>(&lexed)) {
     panic("invalid token stream: " + error->text.value_or(""));
   }
   return std::get<StreamHandle>(lexed);

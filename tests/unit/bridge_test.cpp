@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <barrier>
 #include <initializer_list>
+#include <map>
 #include <ostream>
 #include <tuple>
 #include <cstdio>
@@ -289,23 +291,30 @@ std::optional<StreamHandle> request_span_file_and_source_file_path(StreamHandle 
 // A method that the bridge's generation lacks is never sent: the older host
 // would take its neighbour's tag for it.
 TEST_P(BridgeAccess, AMethodTheGenerationLacksIsNeverSent) {
-  const int generation = GetParam()->generation;
+  struct Expected {
+    std::vector<std::optional<std::string>> texts;
+    HostMethod sent;  // the one of the two that the generation has
+  };
+  const std::map<int, Expected> rows = {
+      {1,
+       {{"host method `span_file` is not available in wire generation 1",
+         "the fake host does not serve `source_file_path`"},
+        HostMethod::source_file_path}},
+      {2,
+       {{"the fake host does not serve `span_file`",
+         "host method `source_file_path` is not available in wire generation 2"},
+        HostMethod::span_file}},
+  };
+  const Expected* expected = testing::row_for_generation(rows);
+  ASSERT_NE(expected, nullptr);
   Invocation inv;
   g_absent_texts.clear();
   ::testing::internal::CaptureStderr();
   const ResultRecord r = inv.result(&request_span_file_and_source_file_path);
   ::testing::internal::GetCapturedStderr();
   EXPECT_FALSE(r.panicked) << r.panic_text.value_or("");
-  const std::vector<std::optional<std::string>> expected =
-      generation == 1 ? std::vector<std::optional<std::string>>{
-                            "host method `span_file` is not available in wire generation 1",
-                            "the fake host does not serve `source_file_path`"}
-                      : std::vector<std::optional<std::string>>{
-                            "the fake host does not serve `span_file`",
-                            "host method `source_file_path` is not available in wire generation 2"};
-  EXPECT_EQ(g_absent_texts, expected);
-  const HostMethod sent = generation == 1 ? HostMethod::source_file_path : HostMethod::span_file;
-  EXPECT_EQ(inv.host.requests(), (std::vector<HostMethod>{HostMethod::ts_drop, sent}));
+  EXPECT_EQ(g_absent_texts, expected->texts);
+  EXPECT_EQ(inv.host.requests(), (std::vector<HostMethod>{HostMethod::ts_drop, expected->sent}));
 }
 
 // --- malformed input --------------------------------------------------------
@@ -410,28 +419,47 @@ std::optional<StreamHandle> one_of_each_request(StreamHandle args, StreamHandle 
 // tag (two bytes, group and index, in generation 1; one flat index in
 // generation 2), then the arguments, the last first in generation 1.
 TEST_P(RunEntry, RequestsCarryTheGenerationsTagsAndArgumentOrder) {
-  const bool g1 = GetParam()->generation == 1;
+  struct Tags {
+    Bytes clone, to_string, concat_trees, drop, from_str, into_trees, resolved_at;
+    bool last_argument_first;
+  };
+  const std::map<int, Tags> rows = {
+      {1,
+       {Bytes().u8({1, 1}), Bytes().u8({1, 5}), Bytes().u8({1, 7}), Bytes().u8({1, 0}), Bytes().u8({1, 4}),
+        Bytes().u8({1, 9}), Bytes().u8({3, 11}), true}},
+      {2,
+       {Bytes().u8({6}), Bytes().u8({10}), Bytes().u8({12}), Bytes().u8({5}), Bytes().u8({9}), Bytes().u8({14}),
+        Bytes().u8({27}), false}},
+  };
+  const Tags* tags = testing::row_for_generation(rows);
+  ASSERT_NE(tags, nullptr);
   Invocation inv;
   g_wire = {};
   const ResultRecord r = inv.result(&one_of_each_request);
   ASSERT_FALSE(r.panicked) << r.panic_text.value_or("");
-  auto tag = [&](uint8_t group, uint8_t index, uint8_t flat) { return g1 ? Bytes().u8({group, index}) : Bytes().u8({flat}); };
+  // The tag, then the arguments given in declared order.
+  auto request = [&](const Bytes& tag, std::vector<Bytes> arguments) {
+    if (tags->last_argument_first) std::reverse(arguments.begin(), arguments.end());
+    Bytes bytes = tag;
+    for (const Bytes& a : arguments) bytes.then(a);
+    return bytes.v;
+  };
+  auto handle = [](uint32_t h) { return Bytes().u32(h); };
   const Bytes trees = Bytes().usize(1).u8({1, ',', 0}).u32(g_wire.site.handle);
   const Bytes no_base = Bytes().u8({1});
   const Bytes base = Bytes().u8({0}).u32(g_wire.one.handle);
   const Bytes no_trees = Bytes().usize(0);
   const std::vector<std::vector<uint8_t>> expected = {
-      tag(1, 1, 6).u32(inv.item.handle).v,
-      tag(1, 5, 10).u32(g_wire.copy.handle).v,
-      (g1 ? tag(1, 7, 12).then(trees).then(no_base) : tag(1, 7, 12).then(no_base).then(trees)).v,
-      (g1 ? tag(1, 7, 12).then(no_trees).then(base) : tag(1, 7, 12).then(base).then(no_trees)).v,
-      tag(1, 0, 5).u32(g_wire.both.handle).v,
-      tag(1, 4, 9).str("ab").v,
-      tag(1, 0, 5).u32(g_wire.lexed.handle).v,
-      tag(1, 0, 5).u32(inv.args.handle).v,
-      tag(1, 9, 14).u32(g_wire.copy.handle).v,
-      (g1 ? tag(3, 11, 27).u32(g_wire.site.handle).u32(g_wire.def.handle)
-          : tag(3, 11, 27).u32(g_wire.def.handle).u32(g_wire.site.handle)).v,
+      request(tags->clone, {handle(inv.item.handle)}),
+      request(tags->to_string, {handle(g_wire.copy.handle)}),
+      request(tags->concat_trees, {no_base, trees}),
+      request(tags->concat_trees, {base, no_trees}),
+      request(tags->drop, {handle(g_wire.both.handle)}),
+      request(tags->from_str, {Bytes().str("ab")}),
+      request(tags->drop, {handle(g_wire.lexed.handle)}),
+      request(tags->drop, {handle(inv.args.handle)}),
+      request(tags->into_trees, {handle(g_wire.copy.handle)}),
+      request(tags->resolved_at, {handle(g_wire.def.handle), handle(g_wire.site.handle)}),
   };
   EXPECT_EQ(inv.host.request_bytes(), expected);
   // The def site's bytes resolved at the call site: a span of its own.
@@ -624,7 +652,6 @@ INSTANTIATE_TEST_SUITE_P(Table, MalformedReplies,
 // from_str's reply differs between the generations: the newer one has a
 // Result inside the reply, the older one only the stream.
 TEST_P(RunEntry, FromStrRepliesAreReadInTheGenerationsShape) {
-  const bool g1 = GetParam()->generation == 1;
   struct Case {
     const char* name;
     std::vector<uint8_t> reply;
@@ -632,19 +659,24 @@ TEST_P(RunEntry, FromStrRepliesAreReadInTheGenerationsShape) {
   };
   const std::string m = "malformed message from the host: ";
   const std::string where = in("ts_from_str");
-  const std::vector<Case> cases =
-      g1 ? std::vector<Case>{
-               {"stream", ok().u32(9).v, std::nullopt},
-               {"zero", ok().u32(0).v, m + "a zero token stream handle" + where},
-               {"newer_shape", ok().u8({0}).u32(9).v, m + "1 byte left over" + where},
-           }
-         : std::vector<Case>{
-               {"stream", ok().u8({0}).u32(9).v, std::nullopt},
-               {"error", ok().u8({1}).str("bad").v, "invalid token stream: bad"},
-               {"inner_tag", ok().u8({2}).u32(9).v, m + "unknown Result tag 2" + where},
-               {"older_shape", ok().u32(9).v, m + "unknown Result tag 9" + where},
-           };
-  for (const auto& c : cases) {
+  const std::map<int, std::vector<Case>> rows = {
+      {1,
+       {
+           {"stream", ok().u32(9).v, std::nullopt},
+           {"zero", ok().u32(0).v, m + "a zero token stream handle" + where},
+           {"newer_shape", ok().u8({0}).u32(9).v, m + "1 byte left over" + where},
+       }},
+      {2,
+       {
+           {"stream", ok().u8({0}).u32(9).v, std::nullopt},
+           {"error", ok().u8({1}).str("bad").v, "invalid token stream: bad"},
+           {"inner_tag", ok().u8({2}).u32(9).v, m + "unknown Result tag 2" + where},
+           {"older_shape", ok().u32(9).v, m + "unknown Result tag 9" + where},
+       }},
+  };
+  const std::vector<Case>* cases = testing::row_for_generation(rows);
+  ASSERT_NE(cases, nullptr);
+  for (const auto& c : *cases) {
     SCOPED_TRACE(c.name);
     Invocation inv;
     inv.host.reply_next_raw(HostMethod::ts_from_str, c.reply);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <ostream>
 #include <set>
 #include <string>
@@ -509,11 +510,13 @@ TEST_P(FakeHostServer, FromStrGivesCallSiteTokensOrTheLexersError) {
   ASSERT_TRUE(r.panicked);
   // The newer host answers with the lexer's text; the older one prints the
   // error itself and fails the request without a text.
-  if (GetParam()->generation >= 2) {
-    EXPECT_EQ(r.panic_text, "invalid token stream: unexpected closing delimiter: `)`");
-  } else {
-    EXPECT_EQ(r.panic_text, std::nullopt);
-  }
+  const std::map<int, std::optional<std::string>> rows = {
+      {1, std::nullopt},
+      {2, "invalid token stream: unexpected closing delimiter: `)`"},
+  };
+  const std::optional<std::string>* text = row_for_generation(rows);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(r.panic_text, *text);
   // The lexed text added nothing to the source map and leaked nothing.
   EXPECT_EQ(host.live_streams(), 0u);
 }
@@ -634,7 +637,6 @@ TEST_P(FakeHostServer, RefusesWhatRustcWouldRefuse) {
 // The host reads tags in its own generation only: another generation's tag
 // is unknown or names another method.
 TEST_P(FakeHostServer, ReadsTagsInItsOwnGeneration) {
-  const bool g1 = GetParam()->generation == 1;
   FakeHost host;
   const StreamHandle args = host.add_stream("x");
   const StreamHandle item = host.add_stream("y");
@@ -676,18 +678,19 @@ TEST_P(FakeHostServer, ReadsTagsInItsOwnGeneration) {
     host::ts_drop(i);
     return std::nullopt;
   });
-  const std::vector<std::optional<std::string>> expected =
-      g1 ? std::vector<std::optional<std::string>>{"unknown host method tag 14,127",
-                                                   "use-after-free in `proc_macro` handle",
-                                                   "unknown host method tag 27," + std::to_string(h & 0xFF),
-                                                   "span " + std::to_string(h),
-                                                   "unknown host method tag 40,40"}
-         : std::vector<std::optional<std::string>>{"use-after-free in `proc_macro` handle",
-                                                   "the fake host does not serve `track_env_var`",
-                                                   "span " + std::to_string(h),
-                                                   "the fake host does not serve `literal_from_str`",
-                                                   "unknown host method tag 40"};
-  EXPECT_EQ(texts, expected);
+  const std::map<int, std::vector<std::optional<std::string>>> rows = {
+      {1,
+       {"unknown host method tag 14,127", "use-after-free in `proc_macro` handle",
+        "unknown host method tag 27," + std::to_string(h & 0xFF), "span " + std::to_string(h),
+        "unknown host method tag 40,40"}},
+      {2,
+       {"use-after-free in `proc_macro` handle", "the fake host does not serve `track_env_var`",
+        "span " + std::to_string(h), "the fake host does not serve `literal_from_str`",
+        "unknown host method tag 40"}},
+  };
+  const auto* expected = row_for_generation(rows);
+  ASSERT_NE(expected, nullptr);
+  EXPECT_EQ(texts, *expected);
 }
 
 TEST_P(FakeHostServer, ServesTreesMadeByTheLibrary) {
