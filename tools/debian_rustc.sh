@@ -7,6 +7,8 @@
 # Prints the path of the toolchain's rustc wrapper; its rustdoc wrapper sits beside it. A toolchain that
 # is already unpacked is reused (its wrappers are written again). About 1 GB each.
 set -euo pipefail
+# shellcheck source=tools/debian_packages.sh
+source "$(dirname "$0")/debian_packages.sh"
 
 if [[ $# -lt 1 || $# -gt 2 ]]; then
   echo "usage: $0 VERSION [CACHE]" >&2
@@ -25,13 +27,7 @@ home="$cache/$version"
 # with the reason on stderr. (Called as a condition, where `set -e` does not
 # hold: every step checks its own status.)
 unpack() {
-  # The full Debian version of rustc-web for this release, newest first.
-  package_version=$(apt-cache madison rustc-web 2>/dev/null | awk -v v="$version" '
-    { gsub(/ /, "", $3); if (index($3, v ".") == 1) { print $3; exit } }')
-  if [[ -z "$package_version" ]]; then
-    echo "Debian has no rustc-web $version (apt-cache madison rustc-web lists the versions)" >&2
-    return 1
-  fi
+  package_version=$(debian_point_release rustc-web "$version") || return 1
   # The LLVM that the standard library package links against.
   llvm=$(apt-cache show "libstd-rust-web-$version=$package_version" |
     sed -n 's/^Depends:.*\b\(libllvm[0-9]\+\)\b.*/\1/p' | head -n1)
@@ -40,22 +36,9 @@ unpack() {
     return 1
   fi
 
-  rm -rf "$home"
-  mkdir -p "$home/debs" "$home/root" "$home/bin" || return 1
-  # apt warns that it downloads as root outside its sandbox; that is expected here.
-  if ! (cd "$home/debs" && apt-get download -q \
-      "rustc-web=$package_version" \
-      "libstd-rust-web-$version=$package_version" \
-      "libstd-rust-web-dev=$package_version" \
-      "rust-web-src=$package_version" \
-      "$llvm" >"$home/download.log" 2>&1); then
-    cat "$home/download.log" >&2
-    return 1
-  fi
-  for deb in "$home"/debs/*.deb; do
-    dpkg -x "$deb" "$home/root" || return 1
-  done
-  rm -rf "$home/debs"
+  unpack_packages "$home" "rustc-web=$package_version" "libstd-rust-web-$version=$package_version" \
+    "libstd-rust-web-dev=$package_version" "rust-web-src=$package_version" "$llvm" || return 1
+  mkdir -p "$home/bin" || return 1
   echo "$package_version" >"$home/.complete"
 }
 

@@ -16,6 +16,8 @@
 # finds its sysroot beside them (qemu redirects open but not stat into -L; from the redirected path
 # rustc would look for its standard library outside the sysroot).
 set -euo pipefail
+# shellcheck source=tools/debian_packages.sh
+source "$(dirname "$0")/debian_packages.sh"
 
 releases=(1.85 1.96)
 cache=$HOME/.cache/tavrin/debian-rustc-arm64
@@ -47,12 +49,7 @@ runtime_packages() {
 # reason on stderr (called as a condition, where `set -e` does not hold).
 unpack() {
   local version=$1 home=$2 package_version
-  package_version=$(apt-cache madison rustc-web:arm64 2>/dev/null | awk -v v="$version" '
-    { gsub(/ /, "", $3); if (index($3, v ".") == 1) { print $3; exit } }')
-  if [[ -z "$package_version" ]]; then
-    echo "Debian has no arm64 rustc-web $version (apt-cache madison rustc-web:arm64 lists the versions)" >&2
-    return 1
-  fi
+  package_version=$(debian_point_release rustc-web:arm64 "$version") || return 1
   local std="libstd-rust-web-$version:arm64=$package_version"
   local packages
   packages=$( { echo "rustc-web:arm64=$package_version"; echo "$std"
@@ -61,17 +58,8 @@ unpack() {
                 echo "rust-web-src=$package_version"; echo libgtest-dev:arm64; echo libgmock-dev:arm64
                 runtime_packages "$std"; runtime_packages libgtest-dev:arm64; } | awk '!seen[$0]++')
   [[ -n "$packages" ]] || return 1
-  rm -rf "$home"
-  mkdir -p "$home/debs" "$home/root" || return 1
   # shellcheck disable=SC2086  # one package a word
-  if ! (cd "$home/debs" && apt-get download -q $packages >"$home/download.log" 2>&1); then
-    cat "$home/download.log" >&2
-    return 1
-  fi
-  for deb in "$home"/debs/*.deb; do
-    dpkg -x "$deb" "$home/root" || return 1
-  done
-  rm -rf "$home/debs"
+  unpack_packages "$home" $packages || return 1
   echo "$package_version" >"$home/.complete"
 }
 
