@@ -16,7 +16,8 @@ home=$HOME/.cache/tavrin/debian-rustc-windows/$version
 
 missing=()
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-x86-64-posix)
-command -v wine64 >/dev/null || missing+=(wine64)
+# wine64 runs the 64-bit programs; its `wine` starter comes with the package `wine`, which it recommends.
+command -v wine >/dev/null && [[ -x /usr/lib/wine/wine64 ]] || missing+=(wine64 wine)
 if [ "${#missing[@]}" -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}" >/dev/null ||
     { apt-get update -q >/dev/null && DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}" >/dev/null; }

@@ -16,7 +16,7 @@ skip() {
   echo "skipped: $*"
   exit 77
 }
-for program in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-gcc-posix; do
+for program in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-objcopy wine; do
   command -v "$program" >/dev/null || skip "no $program (tools/debian_rustc_windows.sh installs it)"
 done
 [[ -f $rustc_home/.complete ]] ||
@@ -87,6 +87,19 @@ metadata_section() { # metadata_section DLL
 for dll in "${dlls[@]}"; do
   check "$dll: sections, exports and imports" dll_shape "$here/$dll"
   check "$dll: the declaration crate's metadata" metadata_section "$here/$dll"
+done
+
+# Each DLL loaded under wine with LoadLibrary, as rustc.exe loads it, and the example expanded through the
+# fake host of its generation. The wine prefix is the build folder's own, made on the first run.
+export WINEPREFIX=$here/wine-prefix WINEDEBUG=-all
+load_and_expand() { # load_and_expand DLL GENERATION: the DLL by its Windows path, from the build folder
+  (cd "$here" && wine tests/windows/load_library_expansion.exe "${1//\//\\}" "$2" "$hash")
+}
+for dll in "${dlls[@]}"; do
+  generation=$(sed -n 's/^generation-\([0-9]*\)\/.*/\1/p' <<<"$dll")
+  [[ -n $generation ]] || continue
+  check "$dll: LoadLibrary and the example expanded under wine" \
+    load_and_expand "$dll" "$generation"
 done
 
 # The same bytes from another checkout in another folder: the paths are mapped out of the objects and the
