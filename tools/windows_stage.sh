@@ -3,7 +3,8 @@
 # MinGW-w64 g++ (the windows preset), its metadata from the declaration crate that Debian's windows-gnu
 # rustc 1.63 compiles. Checks of each DLL: the `.rustc` section has rustc's flags and the declaration
 # crate's metadata, the DLL exports exactly the two names that rustc looks up and imports only the system's
-# DLLs; and the same bytes from another checkout in another folder.
+# DLLs; each generation's DLL loaded with LoadLibrary under wine, the example expanded; the unit tests and
+# the fuzz replay under wine, as many as natively; and the same bytes from another checkout in another folder.
 #
 # Usage: tools/windows_stage.sh
 # Needs what tools/debian_rustc_windows.sh sets up. Where the machine lacks it, prints `skipped: REASON`
@@ -29,6 +30,7 @@ check() { # check NAME COMMAND...: one counted check, its output shown where it 
   if output=$("$@" 2>&1); then
     passed=$((passed + 1))
     echo "ok: $name"
+    [[ -z $output ]] || printf '%s\n' "$output" | sed 's/^/    /'
   else
     failed=$((failed + 1))
     echo "FAILED: $name"
@@ -100,6 +102,34 @@ for dll in "${dlls[@]}"; do
   [[ -n $generation ]] || continue
   check "$dll: LoadLibrary and the example expanded under wine" \
     load_and_expand "$dll" "$generation"
+done
+
+# The unit tests and the fuzz replay under wine, every test that runs natively: none skipped, and as many
+# as the native build's programs list (where the main build is there, as the test command makes it first).
+# The corpus test reads the sources of the build's rustc, whose sysroot it cannot ask for under wine.
+echo "weaker under wine: the heap-growth checks (bridge, symbol store), since wine's heap walk counts a large block as a few KiB; the corpus test matches its exceptions by token only, since it cannot ask the rustc its version"
+corpus_sysroot=$(grep '^TAVRIN_RUSTC_COMMAND:' "$here/CMakeCache.txt" | cut -d= -f2-)
+corpus_sysroot=$(eval "$corpus_sysroot --print sysroot")
+wine_tests() { # wine_tests PROGRAM: all of it passes, none skipped, the native count where there is one
+  local output native listed
+  output=$(cd "$here" && TAVRIN_CORPUS_SYSROOT=$corpus_sysroot wine "tests/windows/$1.exe" 2>&1)
+  local status=$?
+  printf '%s\n' "$output" | grep -E '^\[  (PASSED|FAILED|SKIPPED) |^\[==========\] .* ran'
+  [[ $status -eq 0 ]] || { printf '%s\n' "$output" | grep -E '^\[  FAILED  \]'; return 1; }
+  ! grep -q '^\[  SKIPPED \]' <<<"$output" || return 1
+  listed=$(cd "$here" && wine "tests/windows/$1.exe" --gtest_list_tests | grep -c '^  ')
+  local native_program=$PWD/build/tests/$1
+  [[ $1 == fuzz_replay_tests ]] && native_program=$PWD/build/tests/fuzz/$1
+  if [[ -x $native_program ]]; then
+    native=$("$native_program" --gtest_list_tests | grep -c '^  ')
+    echo "$listed tests under wine, $native natively"
+    [[ $listed -eq $native ]]
+  else
+    echo "$listed tests under wine (no native build in build/ to compare with)"
+  fi
+}
+for program in unit_tests fuzz_replay_tests; do
+  check "$program under wine" wine_tests "$program"
 done
 
 # The same bytes from another checkout in another folder: the paths are mapped out of the objects and the
