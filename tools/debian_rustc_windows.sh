@@ -18,6 +18,8 @@ missing=()
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-x86-64-posix)
 # wine64 runs the 64-bit programs; its `wine` starter comes with the package `wine`, which it recommends.
 command -v wine >/dev/null && [[ -x /usr/lib/wine/wine64 ]] || missing+=(wine64 wine)
+# GoogleTest's sources, which the windows preset builds for the cross compiler.
+[[ -f /usr/src/googletest/CMakeLists.txt ]] || missing+=(googletest)
 if [ "${#missing[@]}" -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}" >/dev/null ||
     { apt-get update -q >/dev/null && DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}" >/dev/null; }

@@ -20,6 +20,7 @@ skip() {
 for program in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-objcopy wine; do
   command -v "$program" >/dev/null || skip "no $program (tools/debian_rustc_windows.sh installs it)"
 done
+[[ -f /usr/src/googletest/CMakeLists.txt ]] || skip "no GoogleTest sources in /usr/src/googletest (tools/debian_rustc_windows.sh installs them)"
 [[ -f $rustc_home/.complete ]] ||
   skip "Debian's rustc 1.63 with its windows-gnu std is not unpacked in $rustc_home (tools/debian_rustc_windows.sh)"
 
