@@ -113,8 +113,10 @@ corpus_sysroot=$(grep '^TAVRIN_RUSTC_COMMAND:' "$here/CMakeCache.txt" | cut -d= 
 corpus_sysroot=$(eval "$corpus_sysroot --print sysroot")
 wine_tests() { # wine_tests PROGRAM: all of it passes, none skipped, the native count where there is one
   local output native listed
-  output=$(cd "$here" && TAVRIN_CORPUS_SYSROOT=$corpus_sysroot wine "tests/windows/$1.exe" 2>&1)
+  # Bounded: a program that hangs under wine fails the check rather than the whole test command.
+  output=$(cd "$here" && TAVRIN_CORPUS_SYSROOT=$corpus_sysroot timeout 1200 wine "tests/windows/$1.exe" 2>&1)
   local status=$?
+  [[ $status -ne 124 ]] || echo "$1 did not finish within 1200 s under wine"
   printf '%s\n' "$output" | grep -E '^\[  (PASSED|FAILED|SKIPPED) |^\[==========\] .* ran'
   [[ $status -eq 0 ]] || { printf '%s\n' "$output" | grep -E '^\[  FAILED  \]'; return 1; }
   ! grep -q '^\[  SKIPPED \]' <<<"$output" || return 1
