@@ -42,7 +42,7 @@ endif()
 set(_library_dir "${CMAKE_BINARY_DIR}/library")
 execute_process(
   COMMAND "${TAVRIN_BUILD_STEPS}" describe "${CMAKE_SOURCE_DIR}" "${_library_dir}" "${CMAKE_BINARY_DIR}"
-          -- ${TAVRIN_RUSTC}
+          ${TAVRIN_HOST_TRIPLE} -- ${TAVRIN_RUSTC}
   RESULT_VARIABLE _rc ERROR_VARIABLE _err)
 if(NOT _rc EQUAL 0)
   string(STRIP "${_err}" _err)

@@ -24,7 +24,14 @@ function(tavrin_add_macro_library target)
   if(NOT ARG_OUTPUT_DIRECTORY)
     set(ARG_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
   endif()
-  add_library(${target} SHARED
+  # On Windows a MODULE: a DLL that is loaded, never linked against, so with no import library (the
+  # generations' import libraries would share one name).
+  if(WIN32)
+    set(_kind MODULE)
+  else()
+    set(_kind SHARED)
+  endif()
+  add_library(${target} ${_kind}
     "${TAVRIN_GENERATION_SOURCE}"
     "${TAVRIN_METADATA_ASSEMBLY}"
     $<TARGET_OBJECTS:tavrin_core>)
@@ -43,4 +50,8 @@ function(tavrin_add_macro_library target)
     NO_SONAME ON
     LINK_DEPENDS "${TAVRIN_EXPORT_LIST}"
     TAVRIN_WIRE_GENERATION "${ARG_GENERATION}")
+  if(WIN32)
+    # The DLL's name is the build steps' (no `lib` prefix).
+    set_target_properties(${target} PROPERTIES PREFIX "")
+  endif()
 endfunction()

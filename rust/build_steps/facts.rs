@@ -6,7 +6,7 @@ use std::path::Path;
 
 use super::build_steps::description::Releases;
 use super::build_steps::layout;
-use super::build_steps::platform;
+use super::build_steps::platform::ObjectFormat;
 use super::build_steps::rustc_release::{Rustc, Verdict};
 
 // The text of library.cmake, a `set()` at a time.
@@ -63,7 +63,7 @@ pub fn rustc_variables(cmake: &mut CMake, rustc: &Rustc, releases: &Releases, ve
 }
 
 // The paths of the files the build reads and generates, and the folder of each generation's library.
-pub fn name_variables(cmake: &mut CMake, source_dir: &Path, build_dir: &Path, releases: &Releases) {
+pub fn name_variables(cmake: &mut CMake, source_dir: &Path, build_dir: &Path, releases: &Releases, format: ObjectFormat) {
     let path = |folder: &Path, name: &str| vec![folder.join(name).display().to_string()];
     let generated = build_dir.join(layout::GENERATED_FOLDER);
     cmake.set("TAVRIN_DATA_FILES", [layout::LIBRARY_LIST, layout::RELEASES_LIST].iter().flat_map(|n| path(source_dir, n)).collect());
@@ -71,7 +71,7 @@ pub fn name_variables(cmake: &mut CMake, source_dir: &Path, build_dir: &Path, re
     cmake.set("TAVRIN_SMOKE_CRATE", path(source_dir, layout::SMOKE_CRATE));
     cmake.set("TAVRIN_GENERATED_DIR", vec![generated.display().to_string()]);
     cmake.set("TAVRIN_METADATA_ASSEMBLY", path(&generated, layout::METADATA_ASSEMBLY));
-    cmake.set("TAVRIN_EXPORT_LIST", path(&generated, platform::EXPORT_LIST_FILE));
+    cmake.set("TAVRIN_EXPORT_LIST", path(&generated, format.export_list_file()));
     cmake.set("TAVRIN_PLATFORM_LINK_FLAGS_FILE", path(&generated, layout::LINK_FLAGS_FILE));
     cmake.set("TAVRIN_GENERATION_STAMP_NAME", vec![layout::GENERATION_STAMP.to_owned()]);
     for generation in releases.generations() {
@@ -82,7 +82,7 @@ pub fn name_variables(cmake: &mut CMake, source_dir: &Path, build_dir: &Path, re
 // The same facts for scripts, with what the table makes of a rustc where there is one: its release,
 // whether it is known, and the generations it may speak. Every text here but the release is plain ASCII
 // without quotes or backslashes (the table's numbers and the layout's names), so it is written as it is.
-pub fn json(releases: &Releases, rustc: Option<(&Rustc, &Verdict)>) -> String {
+pub fn json(releases: &Releases, rustc: Option<(&Rustc, &Verdict)>, format: ObjectFormat) -> String {
     let text = |t: &str| format!("\"{t}\"");
     let pairs = |items: Vec<(String, String)>| {
         let fields: Vec<String> = items.iter().map(|(k, v)| format!("{}: {v}", text(k))).collect();
@@ -92,7 +92,7 @@ pub fn json(releases: &Releases, rustc: Option<(&Rustc, &Verdict)>) -> String {
     let release_pairs = releases.known.iter().map(|((major, minor), g)| (format!("{major}.{minor}"), g.to_string())).collect();
     let folders = generations.iter().map(|g| (g.to_string(), text(&layout::generation_folder(*g)))).collect();
     let files = vec![
-        ("library", platform::LIBRARY_FILE),
+        ("library", format.library_file()),
         ("library_list", layout::LIBRARY_LIST),
         ("declaration_crate", layout::DECLARATION_CRATE),
         ("smoke_crate", layout::SMOKE_CRATE),
@@ -100,7 +100,7 @@ pub fn json(releases: &Releases, rustc: Option<(&Rustc, &Verdict)>) -> String {
         ("generated_folder", layout::GENERATED_FOLDER),
         ("metadata_assembly", layout::METADATA_ASSEMBLY),
         ("raw_metadata", layout::RAW_METADATA),
-        ("export_list", platform::EXPORT_LIST_FILE),
+        ("export_list", format.export_list_file()),
         ("link_flags", layout::LINK_FLAGS_FILE),
         ("generation_stamp", layout::GENERATION_STAMP),
     ];

@@ -5,7 +5,7 @@ use std::path::{Path, PathBuf};
 use std::process::Command;
 
 use super::layout::{self, DECLARATION_CRATE, REMAPPED_SOURCE};
-use super::platform;
+use super::platform::{self, ObjectFormat};
 use super::tool_output::{command_text, io_failure, no_space};
 
 pub struct Metadata {
@@ -17,9 +17,19 @@ pub struct Metadata {
 
 // Compiles the declaration crate in `work`, which it creates.
 pub fn compile_declaration_crate(rustc: &[String], source_dir: &Path, work: &Path) -> Result<Metadata, String> {
+    compile_declaration_crate_for(platform::HOST_FORMAT, rustc, source_dir, work)
+}
+
+// The same for a rustc whose host has objects of `format` (a cross build's).
+pub fn compile_declaration_crate_for(
+    format: ObjectFormat,
+    rustc: &[String],
+    source_dir: &Path,
+    work: &Path,
+) -> Result<Metadata, String> {
     fs::create_dir_all(work).map_err(|e| io_failure("creating", work, &e))?;
     let shown = command_text(rustc);
-    let output_file = work.join(platform::DECLARATION_FILE);
+    let output_file = work.join(format.declaration_file());
     let mut command = rustc.to_vec();
     for arg in ["--crate-type", "proc-macro", "--crate-name", "tavrin_macros", "--edition", "2021"] {
         command.push(arg.to_owned());
@@ -50,7 +60,8 @@ pub fn compile_declaration_crate(rustc: &[String], source_dir: &Path, work: &Pat
         ));
     }
     let bytes = fs::read(&output_file).map_err(|e| io_failure("reading", &output_file, &e))?;
-    let (bytes, hash) = platform::read_declaration_crate(&bytes)
+    let (bytes, hash) = format
+        .read_declaration_crate(&bytes)
         .map_err(|e| format!("the metadata step: the declaration crate that `{shown}` wrote is unreadable: {e}"))?;
     Ok(Metadata { bytes, hash, command })
 }
@@ -60,9 +71,13 @@ pub fn compile_declaration_crate(rustc: &[String], source_dir: &Path, work: &Pat
 // copies). A file whose bytes are already there is left untouched, so that a
 // build tool that goes by times relinks only for another compiler.
 pub fn write_generated(metadata: &Metadata, out: &Path) -> Result<Generated, String> {
-    let generated = Generated::in_folder(out);
-    write_if_changed(&generated.assembly, platform::metadata_assembly(&metadata.hash, &metadata.bytes).as_bytes())?;
-    write_if_changed(&generated.export_list, platform::export_list(&metadata.hash).as_bytes())?;
+    write_generated_for(platform::HOST_FORMAT, metadata, out)
+}
+
+pub fn write_generated_for(format: ObjectFormat, metadata: &Metadata, out: &Path) -> Result<Generated, String> {
+    let generated = Generated::in_folder_for(format, out);
+    write_if_changed(&generated.assembly, format.metadata_assembly(&metadata.hash, &metadata.bytes).as_bytes())?;
+    write_if_changed(&generated.export_list, format.export_list(&metadata.hash).as_bytes())?;
     write_if_changed(&generated.metadata, &metadata.bytes)?;
     Ok(generated)
 }
@@ -75,9 +90,13 @@ pub struct Generated {
 
 impl Generated {
     pub fn in_folder(out: &Path) -> Generated {
+        Generated::in_folder_for(platform::HOST_FORMAT, out)
+    }
+
+    pub fn in_folder_for(format: ObjectFormat, out: &Path) -> Generated {
         Generated {
             assembly: out.join(layout::METADATA_ASSEMBLY),
-            export_list: out.join(platform::EXPORT_LIST_FILE),
+            export_list: out.join(format.export_list_file()),
             metadata: out.join(layout::RAW_METADATA),
         }
     }

@@ -2,6 +2,7 @@
 //
 // The build script includes this folder as a module; the CMake build compiles
 // it, through tool.rs, with the rustc that the library is built for.
+pub mod coff;
 pub mod description;
 pub mod elf;
 pub mod json;

@@ -1,16 +1,22 @@
 // The CMake build's way into the shared build steps: a program compiled with the rustc the library is for.
 //
-//   tavrin_build_steps describe <source dir> <out dir> <build dir> -- <rustc command...>
+//   tavrin_build_steps describe <source dir> <out dir> <build dir> [<host triple>] -- <rustc command...>
 //       writes the batches' translation units into <out dir>, and <out dir>/library.cmake, which sets
 //       as CMake variables the description's lists, the prefix maps of the source and build folders,
 //       what the release table makes of the rustc (refused: the step fails with the message) and the
-//       names of the build's files; and the same facts for scripts, as JSON, beside it
+//       names of the build's files; and the same facts for scripts, as JSON, beside it. The triple,
+//       as for `metadata`, names another host than this program's, whose object format the names follow
 //   tavrin_build_steps facts <source dir> [-- <rustc command...>]
 //       prints the facts of the release table and the build's file names as JSON, for a script
 //       that has no build folder; with a rustc, what the table makes of it too (refused: it fails)
-//   tavrin_build_steps metadata <source dir> <out dir> -- <rustc command...>
+//   tavrin_build_steps metadata <source dir> <out dir> [<host triple>] -- <rustc command...>
 //       compiles the declaration crate, writes the generated files into <out dir>
-//       (and the symbol header the tests include), and prints the crate hash
+//       (and the symbol header the tests include), and prints the crate hash; the triple names
+//       the host of the rustc that loads the library where that is not this program's (a cross
+//       build), and so the object format
+//   tavrin_build_steps inspect-dll <dll>
+//       prints what the checks of a Windows DLL read: `section <name> 0x<flags>`, `export <name>` and
+//       `import <dll>`, one a line
 //   tavrin_build_steps check <source dir> <library> <candidate dir> <work> <generations n,n,...> -- <rustc command...>
 //       the build-time check: the first generation is <library> itself, each later one
 //       <candidate dir>/<generation folder>/<library file>; the first that passes becomes <library>,
@@ -32,11 +38,16 @@ fn main() -> ExitCode {
     let split = args.iter().position(|a| a == "--").unwrap_or(args.len());
     let (own, rustc) = (&args[..split], args.get(split + 1..).unwrap_or(&[]));
     let result = match own.first().map(String::as_str) {
-        Some("describe") if own.len() == 4 => run_describe(Path::new(&own[1]), Path::new(&own[2]), Path::new(&own[3]), rustc),
+        Some("describe") if own.len() == 4 || own.len() == 5 => {
+            run_describe(Path::new(&own[1]), Path::new(&own[2]), Path::new(&own[3]), host_format(own.get(4)), rustc)
+        }
         Some("facts") if own.len() == 2 => run_facts(Path::new(&own[1]), rustc),
-        Some("metadata") if own.len() == 3 => run_metadata(Path::new(&own[1]), Path::new(&own[2]), rustc),
+        Some("metadata") if own.len() == 3 || own.len() == 4 => {
+            run_metadata(Path::new(&own[1]), Path::new(&own[2]), host_format(own.get(3)), rustc)
+        }
         Some("check") if own.len() == 6 => run_check(&own[1..], rustc),
-        _ => Err("usage: tavrin_build_steps describe|facts|metadata|check ... [-- <rustc command...>]".to_owned()),
+        Some("inspect-dll") if own.len() == 2 => run_inspect_dll(Path::new(&own[1])),
+        _ => Err("usage: tavrin_build_steps describe|facts|metadata|check|inspect-dll ... [-- <rustc command...>]".to_owned()),
     };
     match result {
         Ok(()) => ExitCode::SUCCESS,
@@ -47,7 +58,18 @@ fn main() -> ExitCode {
     }
 }
 
-fn run_describe(source_dir: &Path, out: &Path, build_dir: &Path, rustc: &[String]) -> Result<(), String> {
+// The object format of the host that a triple names, or of this program's own host.
+fn host_format(triple: Option<&String>) -> platform::ObjectFormat {
+    triple.map_or(platform::HOST_FORMAT, |triple| platform::ObjectFormat::for_target(triple))
+}
+
+fn run_describe(
+    source_dir: &Path,
+    out: &Path,
+    build_dir: &Path,
+    format: platform::ObjectFormat,
+    rustc: &[String],
+) -> Result<(), String> {
     let description = Description::read(source_dir)?;
     let releases = Releases::read(source_dir)?;
     let compiler = Rustc::query(rustc)?;
@@ -67,36 +89,51 @@ fn run_describe(source_dir: &Path, out: &Path, build_dir: &Path, rustc: &[String
     cmake.set("TAVRIN_LIBRARY_LINK_FLAGS", description.link_flags.clone());
     cmake.set("TAVRIN_PREFIX_MAP_FLAGS", platform::prefix_maps(source_dir, build_dir));
     facts::rustc_variables(&mut cmake, &compiler, &releases, &verdict);
-    facts::name_variables(&mut cmake, source_dir, build_dir, &releases);
+    facts::name_variables(&mut cmake, source_dir, build_dir, &releases, format);
     let facts_file = out.join(layout::BUILD_FACTS);
     cmake.set("TAVRIN_BUILD_FACTS", vec![facts_file.display().to_string()]);
-    metadata::write_if_changed(&facts_file, facts::json(&releases, Some((&compiler, &verdict))).as_bytes())?;
+    metadata::write_if_changed(&facts_file, facts::json(&releases, Some((&compiler, &verdict)), format).as_bytes())?;
     metadata::write_if_changed(&out.join("library.cmake"), cmake.text.as_bytes())
 }
 
 fn run_facts(source_dir: &Path, rustc: &[String]) -> Result<(), String> {
     let releases = Releases::read(source_dir)?;
     if rustc.is_empty() {
-        print!("{}", facts::json(&releases, None));
+        print!("{}", facts::json(&releases, None, platform::HOST_FORMAT));
         return Ok(());
     }
     let compiler = Rustc::query(rustc)?;
     let verdict = compiler.verdict(&releases)?;
-    print!("{}", facts::json(&releases, Some((&compiler, &verdict))));
+    print!("{}", facts::json(&releases, Some((&compiler, &verdict)), platform::HOST_FORMAT));
     Ok(())
 }
 
-fn run_metadata(source_dir: &Path, out: &Path, rustc: &[String]) -> Result<(), String> {
-    let crate_metadata = metadata::compile_declaration_crate(rustc, source_dir, &out.join("declaration_crate"))?;
-    metadata::write_generated(&crate_metadata, out)?;
+fn run_metadata(source_dir: &Path, out: &Path, format: platform::ObjectFormat, rustc: &[String]) -> Result<(), String> {
+    let crate_metadata = metadata::compile_declaration_crate_for(format, rustc, source_dir, &out.join("declaration_crate"))?;
+    metadata::write_generated_for(format, &crate_metadata, out)?;
     let header = format!(
         "// Generated by the build from the declaration crate.\n#pragma once\n#define TAVRIN_DECLS_SYMBOL \"{}\"\n",
         platform::decls_symbol(&crate_metadata.hash)
     );
     metadata::write_if_changed(&out.join("rustc/declaration_symbols.h"), header.as_bytes())?;
-    let flags = platform::link_flags(&metadata::Generated::in_folder(out).export_list.display().to_string());
+    let flags = format.link_flags(&metadata::Generated::in_folder_for(format, out).export_list.display().to_string());
     metadata::write_if_changed(&out.join(layout::LINK_FLAGS_FILE), (flags.join("\n") + "\n").as_bytes())?;
     println!("{}", crate_metadata.hash);
+    Ok(())
+}
+
+fn run_inspect_dll(dll: &Path) -> Result<(), String> {
+    let bytes = fs::read(dll).map_err(|e| format!("reading {} failed: {e}", dll.display()))?;
+    let coff = build_steps::coff::Coff::parse(&bytes).map_err(|e| format!("{}: {e}", dll.display()))?;
+    for section in coff.sections() {
+        println!("section {} 0x{:08x}", section.name, section.flags);
+    }
+    for name in coff.exported_names()? {
+        println!("export {name}");
+    }
+    for name in coff.imported_dlls()? {
+        println!("import {name}");
+    }
     Ok(())
 }
 

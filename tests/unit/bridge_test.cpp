@@ -6,7 +6,6 @@
 // the process's first invocation. Every invocation in this process runs
 // with the flag clear; the flag's own test runs in fresh child processes.
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <barrier>
@@ -32,6 +31,7 @@
 #include "host/fake_host.h"
 #include "host/host_buffer.h"
 #include "host/text_requests.h"
+#include "heap_in_use.h"
 #include "host/token_dump.h"
 
 namespace tavrin {
@@ -752,9 +752,9 @@ TEST_P(RunEntry, NothingOfAnInvocationStaysAllocated) {
     }
   };
   run_many();  // warms up every pool and cache first
-  const size_t before = mallinfo2().uordblks;
+  const size_t before = testing::heap_in_use();
   run_many();
-  const size_t after = mallinfo2().uordblks;
+  const size_t after = testing::heap_in_use();
   EXPECT_LT(after, before + 16 * 1024) << "heap in use grew from " << before << " to " << after;
 }
 

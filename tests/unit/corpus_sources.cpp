@@ -42,7 +42,7 @@ std::vector<CorpusFile> collect(const SourceForm& form, const fs::path& sysroot,
     for (const auto& entry : fs::recursive_directory_iterator(folder, error)) {
       const std::string path = entry.path().string();
       if (!entry.is_regular_file() || !path.ends_with(form.suffix)) continue;
-      std::string name = std::string(crate) + "/" + fs::relative(entry.path(), folder).string();
+      std::string name = std::string(crate) + "/" + fs::relative(entry.path(), folder).generic_string();
       name.resize(name.size() - (form.suffix.size() - 3));  // keep the ".rs"
       files.push_back({entry.path(), std::move(name), form.html});
     }

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,13 @@ constexpr const char* kCrates[] = {"core", "std"};
 class CorpusSourceFinding : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tavrin-corpus-sources-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    sysroot_ = pattern;
+    // A fresh folder of the system's temporary folder, by a name no other run takes.
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && sysroot_.empty(); ++attempt) {
+      const fs::path candidate = fs::temp_directory_path() / ("tavrin-corpus-sources-" + std::to_string(random()));
+      if (fs::create_directory(candidate)) sysroot_ = candidate;
+    }
+    ASSERT_FALSE(sysroot_.empty());
   }
   void TearDown() override { fs::remove_all(sysroot_); }
 

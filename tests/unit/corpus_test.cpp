@@ -272,8 +272,15 @@ FileResult check_page(const testing::CorpusFile& file) {
   return result;
 }
 
+// The sysroot whose sources are read: TAVRIN_CORPUS_SYSROOT where the test cannot start that rustc
+// itself (a Windows build run under wine, whose rustc is the machine's), else the rustc's own.
+std::string corpus_sysroot() {
+  const char* given = std::getenv("TAVRIN_CORPUS_SYSROOT");
+  return given && *given ? given : rustc_output("--print sysroot");
+}
+
 TEST(Corpus, EveryLibraryFunctionItemParses) {
-  const std::string sysroot = rustc_output("--print sysroot");
+  const std::string sysroot = corpus_sysroot();
   ASSERT_FALSE(sysroot.empty()) << "cannot run `" << corpus_rustc() << " --print sysroot`";
   const testing::CorpusSources sources = testing::find_corpus_sources(sysroot, kCrates);
   if (sources.files.empty()) {

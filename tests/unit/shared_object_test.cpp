@@ -1,11 +1,11 @@
 // The built shared object as rustc sees it: loaded with dlopen, its
 // declarations table read by its exported name, its run entry driven by the
 // fake host.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,6 +15,7 @@
 #include "fake_host.h"
 #include "generation_libraries.h"
 #include "lib/declarations_table.h"
+#include "library_loader.h"
 #include "rustc/declaration_symbols.h"
 
 namespace tavrin {
@@ -64,19 +65,12 @@ class SharedObject : public ::testing::TestWithParam<LibraryCase> {
   void SetUp() override {
     ASSERT_NE(wire::profile_for(GetParam().generation), nullptr);
     ASSERT_FALSE(GetParam().path.empty()) << "the build made no library of generation " << GetParam().generation;
-    // Kept loaded after dlclose, as rustc keeps every procedural-macro
-    // library for the life of the process: the C++ runtime linked into the
-    // object keeps its allocations (its exception emergency pool) reachable
-    // from the object's own data, which an unloaded object no longer has.
-    handle_ = dlopen(GetParam().path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    ASSERT_NE(handle_, nullptr) << dlerror();
-    decls_ = static_cast<const Decls*>(dlsym(handle_, TAVRIN_DECLS_SYMBOL));
-    ASSERT_NE(decls_, nullptr) << dlerror();
+    library_ = std::make_unique<testing::LoadedLibrary>(GetParam().path);
+    ASSERT_TRUE(library_->loaded()) << library_->error();
+    decls_ = static_cast<const Decls*>(library_->symbol(TAVRIN_DECLS_SYMBOL));
+    ASSERT_NE(decls_, nullptr) << library_->error();
   }
-  void TearDown() override {
-    if (handle_) dlclose(handle_);
-  }
-  void* handle_ = nullptr;
+  std::unique_ptr<testing::LoadedLibrary> library_;
   const Decls* decls_ = nullptr;
 };
 

@@ -6,7 +6,6 @@
 #include "bridge/symbol_store.h"
 
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <optional>
 #include <string>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "bridge/panic.h"
+#include "heap_in_use.h"
 
 namespace tavrin::symbols {
 namespace {
@@ -122,9 +122,9 @@ TEST(SymbolStoreTexts, NothingStaysOnTheHeapAfterAnEmptying) {
     clear();
   };
   fill_and_empty();  // warms up the allocator
-  const size_t before = mallinfo2().uordblks;
+  const size_t before = testing::heap_in_use();
   for (int round = 0; round < 20; ++round) fill_and_empty();
-  EXPECT_LE(mallinfo2().uordblks, before + 1024);
+  EXPECT_LE(testing::heap_in_use(), before + 1024);
 }
 
 }  // namespace

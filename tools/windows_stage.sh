@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# The Windows stage of the test command: the library cross-built as one DLL per wire generation with Debian's
+# MinGW-w64 g++ (the windows preset), its metadata from the declaration crate that Debian's windows-gnu
+# rustc 1.63 compiles. Checks of each DLL: the `.rustc` section has rustc's flags and the declaration
+# crate's metadata, the DLL exports exactly the two names that rustc looks up and imports only the system's
+# DLLs; each generation's DLL loaded with LoadLibrary under wine, the example expanded; the unit tests and
+# the fuzz replay under wine, as many as natively; and the same bytes from another checkout in another folder.
+#
+# Usage: tools/windows_stage.sh
+# Needs what tools/debian_rustc_windows.sh sets up. Where the machine lacks it, prints `skipped: REASON`
+# and exits with status 77, which the test command shows as skipped. The closing line gives the counts.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+rustc_home=$HOME/.cache/tavrin/debian-rustc-windows/1.63
+skip() {
+  echo "skipped: $*"
+  exit 77
+}
+for program in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-objcopy wine; do
+  command -v "$program" >/dev/null || skip "no $program (tools/debian_rustc_windows.sh installs it)"
+done
+[[ -f /usr/src/googletest/CMakeLists.txt ]] || skip "no GoogleTest sources in /usr/src/googletest (tools/debian_rustc_windows.sh installs them)"
+[[ -f $rustc_home/.complete ]] ||
+  skip "Debian's rustc 1.63 with its windows-gnu std is not unpacked in $rustc_home (tools/debian_rustc_windows.sh)"
+
+passed=0 failed=0
+check() { # check NAME COMMAND...: one counted check, its output shown where it fails
+  local name=$1 output
+  shift
+  if output=$("$@" 2>&1); then
+    passed=$((passed + 1))
+    echo "ok: $name"
+    [[ -z $output ]] || printf '%s\n' "$output" | sed 's/^/    /'
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $name"
+    printf '%s\n' "$output" | sed 's/^/    /'
+  fi
+}
+
+build() { # build BUILD_DIR [SOURCE_DIR]: the windows preset's configure and build
+  local build_dir=$1 source_dir=${2:-$PWD}
+  mkdir -p "$build_dir"
+  (cd "$source_dir" && cmake --preset windows -B "$build_dir" >"$build_dir/stage-configure.log" 2>&1 &&
+    cmake --build "$build_dir" -j6 >"$build_dir/stage-build.log" 2>&1) ||
+    { cat "$build_dir/stage-configure.log" "$build_dir/stage-build.log" 2>/dev/null | tail -n 30; return 1; }
+}
+
+here=$PWD/build-windows
+if ! build "$here"; then
+  echo "FAILED: the windows build"
+  echo "0 passed, 1 failed"
+  exit 1
+fi
+steps=$here/build_steps/tavrin_build_steps
+hash=$(sed -n 's/.*"\(__rustc_proc_macro_decls_[0-9a-f]*__\)".*/\1/p' "$here/generated/rustc/declaration_symbols.h")
+digits=${hash#__rustc_proc_macro_decls_}
+digits=${digits%__}
+mapfile -t dlls < <(cd "$here" && ls tavrin_macros.dll generation-*/tavrin_macros.dll)
+
+# The DLL's shape, as the build steps' COFF reader sees it.
+dll_shape() { # dll_shape DLL
+  local inspected exports imports
+  inspected=$("$steps" inspect-dll "$1") || return 1
+  grep -qx 'section \.rustc 0x40000040' <<<"$inspected" ||
+    { echo "no .rustc section with rustc's flags (initialized data, readable):"; grep '^section' <<<"$inspected"; return 1; }
+  exports=$(sed -n 's/^export //p' <<<"$inspected" | sort | tr '\n' ' ')
+  [[ $exports == "__rustc_proc_macro_decls_${digits}__ rust_metadata_tavrin_macros_${digits} " ]] ||
+    { echo "exports: $exports"; return 1; }
+  imports=$(sed -n 's/^import //p' <<<"$inspected")
+  # The system's own DLLs: the kernel's and the C runtime that every Windows has.
+  if grep -viqE '^(kernel32|msvcrt|ntdll|user32|advapi32|ws2_32|bcrypt)\.dll$|^api-ms-win-' <<<"$imports"; then
+    echo "imports a DLL that is not the system's:"; echo "$imports"; return 1
+  fi
+}
+
+# The `.rustc` section holds the declaration crate's metadata, then the assembler's padding to 4 bytes.
+metadata_section() { # metadata_section DLL
+  local size
+  size=$(stat -c %s "$here/generated/metadata.bin")
+  x86_64-w64-mingw32-objcopy -O binary --only-section=.rustc "$1" "$1.rustc" || return 1
+  cmp -n "$size" "$here/generated/metadata.bin" "$1.rustc" || return 1
+  local padded
+  padded=$(stat -c %s "$1.rustc")
+  (( padded >= size && padded - size < 4 )) || { echo ".rustc is $padded bytes for $size of metadata"; return 1; }
+  rm -f "$1.rustc"
+}
+
+for dll in "${dlls[@]}"; do
+  check "$dll: sections, exports and imports" dll_shape "$here/$dll"
+  check "$dll: the declaration crate's metadata" metadata_section "$here/$dll"
+done
+
+# Each DLL loaded under wine with LoadLibrary, as rustc.exe loads it, and the example expanded through the
+# fake host of its generation. The wine prefix is the build folder's own, made on the first run.
+export WINEPREFIX=$here/wine-prefix WINEDEBUG=-all
+load_and_expand() { # load_and_expand DLL GENERATION: the DLL by its Windows path, from the build folder
+  (cd "$here" && wine tests/windows/load_library_expansion.exe "${1//\//\\}" "$2" "$hash")
+}
+for dll in "${dlls[@]}"; do
+  generation=$(sed -n 's/^generation-\([0-9]*\)\/.*/\1/p' <<<"$dll")
+  [[ -n $generation ]] || continue
+  check "$dll: LoadLibrary and the example expanded under wine" \
+    load_and_expand "$dll" "$generation"
+done
+
+# The unit tests and the fuzz replay under wine, every test that runs natively: none skipped, and as many
+# as the native build's programs list (where the main build is there, as the test command makes it first).
+# The corpus test reads the sources of the build's rustc, whose sysroot it cannot ask for under wine.
+echo "weaker under wine: the heap-growth checks (bridge, symbol store), since wine's heap walk counts a large block as a few KiB; the corpus test matches its exceptions by token only, since it cannot ask the rustc its version"
+corpus_sysroot=$(grep '^TAVRIN_RUSTC_COMMAND:' "$here/CMakeCache.txt" | cut -d= -f2-)
+corpus_sysroot=$(eval "$corpus_sysroot --print sysroot")
+wine_tests() { # wine_tests PROGRAM: all of it passes, none skipped, the native count where there is one
+  local output native listed
+  # Bounded: a program that hangs under wine fails the check rather than the whole test command.
+  output=$(cd "$here" && TAVRIN_CORPUS_SYSROOT=$corpus_sysroot timeout 1200 wine "tests/windows/$1.exe" 2>&1)
+  local status=$?
+  [[ $status -ne 124 ]] || echo "$1 did not finish within 1200 s under wine"
+  printf '%s\n' "$output" | grep -E '^\[  (PASSED|FAILED|SKIPPED) |^\[==========\] .* ran'
+  [[ $status -eq 0 ]] || { printf '%s\n' "$output" | grep -E '^\[  FAILED  \]'; return 1; }
+  ! grep -q '^\[  SKIPPED \]' <<<"$output" || return 1
+  listed=$(cd "$here" && wine "tests/windows/$1.exe" --gtest_list_tests | grep -c '^  ')
+  local native_program=$PWD/build/tests/$1
+  [[ $1 == fuzz_replay_tests ]] && native_program=$PWD/build/tests/fuzz/$1
+  if [[ -x $native_program ]]; then
+    native=$("$native_program" --gtest_list_tests | grep -c '^  ')
+    echo "$listed tests under wine, $native natively"
+    [[ $listed -eq $native ]]
+  else
+    echo "$listed tests under wine (no native build in build/ to compare with)"
+  fi
+}
+for program in unit_tests fuzz_replay_tests; do
+  check "$program under wine" wine_tests "$program"
+done
+
+# The same bytes from another checkout in another folder: the paths are mapped out of the objects and the
+# metadata, the link writes no timestamp and a fixed image base.
+same_bytes() {
+  local other
+  other=$(mktemp -d /tmp/tavrin-windows-XXXXXX) || return 1
+  mkdir -p "$other/checkout" "$other/build"
+  git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$other/checkout" || return 1
+  build "$other/build" "$other/checkout" || return 1
+  local dll status=0
+  for dll in "${dlls[@]}"; do
+    cmp "$here/$dll" "$other/build/$dll" || status=1
+  done
+  rm -rf "$other"
+  return "$status"
+}
+check "the same bytes from another checkout and build folder" same_bytes
+
+echo "$passed passed, $failed failed"
+[[ $failed -eq 0 ]]
