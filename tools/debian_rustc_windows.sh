@@ -10,6 +10,8 @@
 # tools/windows_stage.sh look, and writes CACHE/bin/rustc: that rustc for x86_64-pc-windows-gnu, linking
 # with the cross gcc. Prints CACHE. A folder already unpacked is reused.
 set -euo pipefail
+# shellcheck source=tools/debian_packages.sh
+source "$(dirname "$0")/debian_packages.sh"
 
 version=1.63
 home=$HOME/.cache/tavrin/debian-rustc-windows/$version
@@ -26,19 +28,11 @@ if [ "${#missing[@]}" -gt 0 ]; then
 fi
 
 if [[ ! -f "$home/.complete" ]]; then
-  package_version=$(apt-cache madison libstd-rust-dev-windows 2>/dev/null | awk -v v="$version" '
-    { gsub(/ /, "", $3); if (index($3, v ".") == 1) { print $3; exit } }')
-  if [[ -z "$package_version" ]]; then
-    echo "Debian has no libstd-rust-dev-windows $version (apt-cache madison libstd-rust-dev-windows)" >&2
-    exit 1
-  fi
-  rm -rf "$home" && mkdir -p "$home/debs"
+  package_version=$(debian_point_release libstd-rust-dev-windows "$version")
   # rustc and the libraries it runs on (its std and LLVM), and the windows-gnu std it compiles against.
   llvm=$(apt-cache depends "libstd-rust-$version=$package_version" 2>/dev/null | awk '/Depends: libllvm/ { print $2; exit }')
-  (cd "$home/debs" && apt-get download -q "rustc=$package_version" "libstd-rust-$version=$package_version" \
-      "libstd-rust-dev=$package_version" "libstd-rust-dev-windows=$package_version" ${llvm:+"$llvm"} >/dev/null 2>&1)
-  for deb in "$home"/debs/*.deb; do dpkg -x "$deb" "$home/root"; done
-  rm -rf "$home/debs"
+  unpack_packages "$home" "rustc=$package_version" "libstd-rust-$version=$package_version" \
+    "libstd-rust-dev=$package_version" "libstd-rust-dev-windows=$package_version" ${llvm:+"$llvm"}
   mkdir -p "$home/bin"
   cat >"$home/bin/rustc" <<WRAPPER
 #!/bin/sh
