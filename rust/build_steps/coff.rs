@@ -3,6 +3,11 @@
 //
 // Every offset and size is checked against the file, so a damaged file is an error, never a panic.
 
+use super::object_fields::{field, u16_at, u32_at};
+
+// What a truncated file is called in messages.
+const FORMAT: &str = "PE";
+
 pub struct Coff<'a> {
     bytes: &'a [u8],
     sections: Vec<Section>,
@@ -37,26 +42,26 @@ impl<'a> Coff<'a> {
         if bytes.get(0..2) != Some(b"MZ") {
             return Err("not a PE image (no MZ header)".to_owned());
         }
-        let pe = u32_at(bytes, 0x3c)? as usize;
+        let pe = u32_at(bytes, 0x3c, FORMAT)? as usize;
         if bytes.get(pe..pe + 4) != Some(b"PE\0\0") {
             return Err("not a PE image (no PE signature)".to_owned());
         }
         let header = pe + 4;
-        let count = u16_at(bytes, header + 2)? as usize;
-        let symbol_table = u32_at(bytes, header + 8)? as usize;
-        let symbol_count = u32_at(bytes, header + 12)? as usize;
-        let optional_size = u16_at(bytes, header + 16)? as usize;
+        let count = u16_at(bytes, header + 2, FORMAT)? as usize;
+        let symbol_table = u32_at(bytes, header + 8, FORMAT)? as usize;
+        let symbol_count = u32_at(bytes, header + 12, FORMAT)? as usize;
+        let optional_size = u16_at(bytes, header + 16, FORMAT)? as usize;
         let optional = header + 20;
-        if u16_at(bytes, optional)? != PE32_PLUS {
+        if u16_at(bytes, optional, FORMAT)? != PE32_PLUS {
             return Err("not a 64-bit PE image".to_owned());
         }
-        let directory_count = u32_at(bytes, optional + 108)? as usize;
+        let directory_count = u32_at(bytes, optional + 108, FORMAT)? as usize;
         let directory = |index: usize| -> Result<Directory, String> {
             if index >= directory_count {
                 return Ok(Directory { address: 0, size: 0 });
             }
             let at = optional + 112 + index * 8;
-            Ok(Directory { address: u32_at(bytes, at)?, size: u32_at(bytes, at + 4)? })
+            Ok(Directory { address: u32_at(bytes, at, FORMAT)?, size: u32_at(bytes, at + 4, FORMAT)? })
         };
         let (export_table, import_table) = (directory(0)?, directory(1)?);
         // Names longer than eight bytes are `/<offset>` into the string table after the symbols.
@@ -65,7 +70,7 @@ impl<'a> Coff<'a> {
         let mut sections = Vec::with_capacity(count);
         for i in 0..count {
             let at = table + i * SECTION_HEADER_SIZE;
-            let raw_name: [u8; 8] = field(bytes, at)?;
+            let raw_name: [u8; 8] = field(bytes, at, FORMAT)?;
             let short = &raw_name[..raw_name.iter().position(|&b| b == 0).unwrap_or(8)];
             let name = match (short.strip_prefix(b"/"), strings) {
                 (Some(digits), Some(strings)) if symbol_table != 0 => {
@@ -79,11 +84,11 @@ impl<'a> Coff<'a> {
             };
             sections.push(Section {
                 name: String::from_utf8_lossy(name).into_owned(),
-                virtual_size: u32_at(bytes, at + 8)?,
-                virtual_address: u32_at(bytes, at + 12)?,
-                raw_size: u32_at(bytes, at + 16)?,
-                raw_offset: u32_at(bytes, at + 20)?,
-                flags: u32_at(bytes, at + 36)?,
+                virtual_size: u32_at(bytes, at + 8, FORMAT)?,
+                virtual_address: u32_at(bytes, at + 12, FORMAT)?,
+                raw_size: u32_at(bytes, at + 16, FORMAT)?,
+                raw_offset: u32_at(bytes, at + 20, FORMAT)?,
+                flags: u32_at(bytes, at + 36, FORMAT)?,
             });
         }
         Ok(Coff { bytes, sections, export_table, import_table })
@@ -111,11 +116,11 @@ impl<'a> Coff<'a> {
             return Ok(Vec::new());
         }
         let table = self.offset_of(self.export_table.address)?;
-        let count = u32_at(self.bytes, table + 24)? as usize;
-        let names = self.offset_of(u32_at(self.bytes, table + 32)?)?;
+        let count = u32_at(self.bytes, table + 24, FORMAT)? as usize;
+        let names = self.offset_of(u32_at(self.bytes, table + 32, FORMAT)?)?;
         let mut out = Vec::with_capacity(count.min(1 << 16));
         for i in 0..count {
-            let name = self.offset_of(u32_at(self.bytes, names + i * 4)?)?;
+            let name = self.offset_of(u32_at(self.bytes, names + i * 4, FORMAT)?)?;
             out.push(String::from_utf8_lossy(c_string(self.bytes, name)?).into_owned());
         }
         Ok(out)
@@ -131,7 +136,7 @@ impl<'a> Coff<'a> {
         let mut out = Vec::new();
         for i in 0..limit {
             let descriptor = table + i * IMPORT_DESCRIPTOR_SIZE;
-            let name = u32_at(self.bytes, descriptor + 12)?;
+            let name = u32_at(self.bytes, descriptor + 12, FORMAT)?;
             if name == 0 {
                 break;
             }
@@ -155,19 +160,6 @@ fn c_string(bytes: &[u8], at: usize) -> Result<&[u8], String> {
     let rest = bytes.get(at..).ok_or("PE name past the end of the file")?;
     let end = rest.iter().position(|&b| b == 0).ok_or("PE name not terminated")?;
     Ok(&rest[..end])
-}
-
-fn field<const N: usize>(bytes: &[u8], at: usize) -> Result<[u8; N], String> {
-    let slice = at.checked_add(N).and_then(|end| bytes.get(at..end)).ok_or("PE file truncated")?;
-    Ok(slice.try_into().expect("slice of N bytes"))
-}
-
-fn u16_at(bytes: &[u8], at: usize) -> Result<u16, String> {
-    field(bytes, at).map(u16::from_le_bytes)
-}
-
-fn u32_at(bytes: &[u8], at: usize) -> Result<u32, String> {
-    field(bytes, at).map(u32::from_le_bytes)
 }
 
 #[cfg(test)]

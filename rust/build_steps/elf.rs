@@ -3,6 +3,11 @@
 // Every offset and size is checked against the file, so a damaged file is an
 // error, never a panic.
 
+use super::object_fields::{u16_at, u32_at, u64_at};
+
+// What a truncated file is called in messages.
+const FORMAT: &str = "ELF";
+
 pub struct Elf<'a> {
     bytes: &'a [u8],
     sections: Vec<Section>,
@@ -26,10 +31,10 @@ impl<'a> Elf<'a> {
         if bytes.get(0..6) != Some(b"\x7fELF\x02\x01") {
             return Err("not a 64-bit little-endian ELF file".to_owned());
         }
-        let table = u64_at(bytes, 0x28)? as usize;
-        let entry = u16_at(bytes, 0x3a)? as usize;
-        let count = u16_at(bytes, 0x3c)? as usize;
-        let names_index = u16_at(bytes, 0x3e)? as usize;
+        let table = u64_at(bytes, 0x28, FORMAT)? as usize;
+        let entry = u16_at(bytes, 0x3a, FORMAT)? as usize;
+        let count = u16_at(bytes, 0x3c, FORMAT)? as usize;
+        let names_index = u16_at(bytes, 0x3e, FORMAT)? as usize;
         if entry < 64 {
             return Err("ELF section headers too small".to_owned());
         }
@@ -37,11 +42,11 @@ impl<'a> Elf<'a> {
         for i in 0..count {
             let at = i.checked_mul(entry).and_then(|offset| offset.checked_add(table)).ok_or("ELF section headers overflow")?;
             sections.push(Section {
-                name: u32_at(bytes, at)?,
-                kind: u32_at(bytes, at + 4)?,
-                offset: u64_at(bytes, at + 0x18)?,
-                size: u64_at(bytes, at + 0x20)?,
-                link: u32_at(bytes, at + 0x28)?,
+                name: u32_at(bytes, at, FORMAT)?,
+                kind: u32_at(bytes, at + 4, FORMAT)?,
+                offset: u64_at(bytes, at + 0x18, FORMAT)?,
+                size: u64_at(bytes, at + 0x20, FORMAT)?,
+                link: u32_at(bytes, at + 0x28, FORMAT)?,
             });
         }
         let names = *sections.get(names_index).ok_or("ELF section names missing")?;
@@ -63,7 +68,7 @@ impl<'a> Elf<'a> {
             let strings = *self.sections.get(table.link as usize).ok_or("ELF symbol names missing")?;
             let symbols = self.contents(*table)?;
             for symbol in symbols.chunks_exact(SYMBOL_SIZE) {
-                let name = u32_at(symbol, 0)?;
+                let name = u32_at(symbol, 0, FORMAT)?;
                 out.push(String::from_utf8_lossy(self.string(strings, name)?).into_owned());
             }
         }
@@ -84,21 +89,4 @@ impl<'a> Elf<'a> {
         let end = rest.iter().position(|&b| b == 0).ok_or("ELF name not terminated")?;
         Ok(&rest[..end])
     }
-}
-
-fn field<const N: usize>(bytes: &[u8], at: usize) -> Result<[u8; N], String> {
-    let slice = at.checked_add(N).and_then(|end| bytes.get(at..end)).ok_or("ELF file truncated")?;
-    Ok(slice.try_into().expect("slice of N bytes"))
-}
-
-fn u16_at(bytes: &[u8], at: usize) -> Result<u16, String> {
-    field(bytes, at).map(u16::from_le_bytes)
-}
-
-fn u32_at(bytes: &[u8], at: usize) -> Result<u32, String> {
-    field(bytes, at).map(u32::from_le_bytes)
-}
-
-fn u64_at(bytes: &[u8], at: usize) -> Result<u64, String> {
-    field(bytes, at).map(u64::from_le_bytes)
 }

@@ -8,6 +8,7 @@ pub mod elf;
 pub mod json;
 pub mod layout;
 pub mod metadata;
+pub mod object_fields;
 pub mod platform;
 pub mod rustc_release;
 pub mod smoke_check;
