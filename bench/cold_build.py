@@ -8,6 +8,7 @@ proc_macro attribute. Every build starts from an empty target folder.
 Usage: python3 bench/cold_build.py [--runs 9] [--cpus 0,1] [--syn-default] [--tavrin-rev REV]...
 See bench/README.md ("Cold build of a user's crate")."""
 import argparse
+import dataclasses
 import json
 import os
 import random
@@ -17,9 +18,12 @@ import subprocess
 import sys
 import time
 
+import build_timeline
 import cold_build_crates as crates
+import cpu_sampler
 import debian_crates
 import stats
+import timeline_report
 
 MODES = {
     # cargo's own default: path dependencies (and the user's crate) are
@@ -64,6 +68,8 @@ def parse_args(argv):
                         help="where Debian's crate sources are unpacked")
     parser.add_argument("--seed", type=int, default=None, help="seed of the round orders")
     parser.add_argument("--no-check", action="store_true", help="skip the expansion check after the warm-up")
+    parser.add_argument("--no-timeline", action="store_true",
+                        help="build without --timings -vv and print no timeline (every peer alike either way)")
     args = parser.parse_args(argv)
     args.modes = [m for m in args.modes.split(",") if m]
     for mode in args.modes:
@@ -87,26 +93,55 @@ def _command(cpus, *command):
     return ["taskset", "-c", cpus, *command] if cpus else list(command)
 
 
-def timed_build(crate_dir, target_dir, env, cpus, log_path, hint=""):
+def timed_build(crate_dir, target_dir, env, cpus, log_path, hint="", package=None):
     """One cold build: the target folder removed first (untimed), then
     `cargo build` timed to its end. The CPU time is cargo's and all it waited
-    for (rustc, build scripts, CMake and the C++ compiler), from wait4."""
+    for (rustc, build scripts, CMake and the C++ compiler), from wait4. With
+    `package` (the dependency's crate name), cargo runs with --timings and
+    -vv, each line of its output is timed as it arrives, the pinned CPUs are
+    sampled, and the run carries its timeline (build_timeline.py)."""
     shutil.rmtree(target_dir, ignore_errors=True)
     if os.path.exists(target_dir):
         raise SystemExit(f"could not remove {target_dir}")
-    command = _command(cpus, "cargo", "build", "--offline", "--target-dir", target_dir)
+    command = _command(cpus, "cargo", "build", "--offline", "--target-dir", target_dir,
+                       *(("-vv", "--timings") if package else ()))
+    lines = []
+    start = time.perf_counter()
+    sampler = cpu_sampler.Sampler(cpu_sampler.cpu_list(cpus), start).start() if package and cpus else None
+    process = subprocess.Popen(command, cwd=crate_dir, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    for raw in process.stdout:
+        lines.append((time.perf_counter() - start, raw.decode(errors="replace").rstrip("\n")))
+    _, status, usage = os.wait4(process.pid, 0)
+    wall = time.perf_counter() - start
+    samples = sampler.stop() if sampler else []
+    process.stdout.close()
     with open(log_path, "w") as log:
-        start = time.perf_counter()
-        process = subprocess.Popen(command, cwd=crate_dir, env=env, stdout=log, stderr=subprocess.STDOUT)
-        _, status, usage = os.wait4(process.pid, 0)
-        wall = time.perf_counter() - start
-    process.returncode = os.waitstatus_to_exitcode(status)
-    if process.returncode != 0:
-        with open(log_path) as log:
-            tail = log.read()[-4000:]
+        log.writelines(f"{t:8.3f} {line}\n" for t, line in lines)
+    if os.waitstatus_to_exitcode(status) != 0:
+        tail = "\n".join(line for _, line in lines)[-4000:]
         raise SystemExit(f"cargo build failed in {crate_dir} ({' '.join(command)}):\n{tail}{hint}")
-    return {"wall": wall, "cpu": usage.ru_utime + usage.ru_stime,
-            "user": usage.ru_utime, "sys": usage.ru_stime, "max_rss_mb": usage.ru_maxrss / 1024.0}
+    run = {"wall": wall, "cpu": usage.ru_utime + usage.ru_stime,
+           "user": usage.ru_utime, "sys": usage.ru_stime, "max_rss_mb": usage.ru_maxrss / 1024.0}
+    if package:
+        run["timeline"] = timeline_of(lines, target_dir, package, wall, samples, cpus)
+    return run
+
+
+def timeline_of(lines, target_dir, package, wall, samples, cpus):
+    """The build's jobs in time and where the CPUs idled, as the results
+    keep them (a run without cargo's report has no units, only steps)."""
+    report = os.path.join(target_dir, "cargo-timings", "cargo-timing.html")
+    html = open(report, errors="replace").read() if os.path.exists(report) else ""
+    jobs = build_timeline.jobs(lines, html, package, wall)
+    cpu_ids = cpu_sampler.cpu_list(cpus) if cpus else []
+    count = len(cpu_ids) or len(os.sched_getaffinity(0))
+    phases = build_timeline.idle_phases(jobs, count)
+    busy = build_timeline.busy_by_phase(phases, samples, cpu_ids)
+    return {"cpus": count, "jobs": [dataclasses.asdict(j) for j in jobs],
+            "idle": [{"start": a, "end": b, "idle_cpus": idle, "running": list(running)}
+                     for a, b, idle, running in phases],
+            "busy": [{"running": list(running), "per_cpu": {str(c): f for c, f in per_cpu.items()}}
+                     for running, per_cpu in busy.items()]}
 
 
 def expansion(crate_dir, target_dir, env):
@@ -237,7 +272,8 @@ def main(argv):
     log(f"warm-up round (untimed), order seed {seed}")
     for (mode, peer), (crate_dir, target_dir) in cells.items():
         timed_build(crate_dir, target_dir, env_of[mode], args.cpus,
-                    os.path.join(work, "logs", f"{mode}-{peer.key}.log"), hints.get(peer.key, ""))
+                    os.path.join(work, "logs", f"{mode}-{peer.key}.log"), hints.get(peer.key, ""),
+                    None if args.no_timeline else peer.crate)
     if not args.no_check:
         log("expansion check:")
         first = args.modes[0]
@@ -252,7 +288,8 @@ def main(argv):
         for mode, peer in keys:
             crate_dir, target_dir = cells[(mode, peer)]
             run = timed_build(crate_dir, target_dir, env_of[mode], args.cpus,
-                              os.path.join(work, "logs", f"{mode}-{peer.key}.log"), hints.get(peer.key, ""))
+                              os.path.join(work, "logs", f"{mode}-{peer.key}.log"), hints.get(peer.key, ""),
+                              None if args.no_timeline else peer.crate)
             results[mode][peer.key].append(run)
         log(f"round {round_index + 1}/{args.runs} done ({time.monotonic() - started:.0f} s)")
     load_after = os.getloadavg()
@@ -282,6 +319,10 @@ def main(argv):
             label = f"{row['numerator']} / {row['denominator']}"
             log(f"  {label:<{width}} wall {_ratio_text(row['wall'])}   CPU {_ratio_text(row['cpu'])}")
             mode_summary["ratios"].append(row)
+        if not args.no_timeline:
+            for peer in tavrin_peers:
+                timeline_report.print_timeline(log, peer.title, results[mode][peer.key])
+            timeline_report.print_idle_totals(log, [(p.title, results[mode][p.key]) for p in peers])
         summary["modes"][mode] = mode_summary
     log()
     log(f"load average at the end: {load_after[0]:.2f} (1 min), {load_after[1]:.2f} (5 min)")
