@@ -60,9 +60,10 @@ def print_timeline(log, title, runs):
     log(f"timeline of {title}, medians of {len(timelines)} runs (s since cargo started):")
     log(f"  {'job':<30}{'start':>7}{'end':>7}{'duration':>10}  from")
     for start, label, have in table:
-        note = f" (in {len(have)} of {len(timelines)} runs)" if len(have) < len(timelines) else ""
+        notes = [f"in {len(have)} of {len(timelines)} runs"] if len(have) < len(timelines) else []
         if stats.median([h["pieces"] for h in have]) > 1:
-            note += f", {stats.median([h['pieces'] for h in have]):.0f} pieces summed"
+            notes.append(f"{stats.median([h['pieces'] for h in have]):.0f} pieces, their durations summed")
+        note = f" ({'; '.join(notes)})" if notes else ""
         log(f"  {label:<30}{start:>7.2f}{stats.median([h['end'] for h in have]):>7.2f}"
             f"{stats.median([h['duration'] for h in have]):>10.3f}  {SOURCES.get(have[0]['source'], have[0]['source'])}"
             f"{note}")
