@@ -217,3 +217,26 @@ def busy_by_phase(phases, samples, cpus):
             kind[1] += ticks[1]
     return {running: {cpu: busy / total for cpu, (busy, total) in per_cpu.items() if total > 0}
             for running, per_cpu in sums.items()}
+
+
+def idle_spans(samples, cpu, shortest=0.05):
+    """The spans in which CPU `cpu` was idle by its own count: neighbouring
+    samples less than half busy, joined, and kept from `shortest` seconds
+    on. A sample without ticks takes the state of the one before."""
+    spans, idle = [], False
+    for (t0, c0), (t1, c1) in zip(samples, samples[1:]):
+        busy, total = c1[cpu][0] - c0[cpu][0], c1[cpu][1] - c0[cpu][1]
+        if total > 0:
+            idle = busy / total < 0.5
+        if idle and spans and abs(spans[-1][1] - t0) < 1e-9:
+            spans[-1][1] = t1
+        elif idle:
+            spans.append([t0, t1])
+    return [(a, b) for a, b in spans if b - a >= shortest]
+
+
+def running_over(all_jobs, start, end):
+    """The jobs that run over more than half of [start, end], in order of start."""
+    half = (end - start) / 2
+    return [j.label for j in sorted(all_jobs, key=lambda j: j.start)
+            if min(j.end, end) - max(j.start, start) > half and j.label != CARGO_ITSELF] or [CARGO_ITSELF]

@@ -120,6 +120,20 @@ class Idle(unittest.TestCase):
         self.assertAlmostEqual(busy[("b",)][9], (0.5 + 0.5) / 1.5)
         self.assertIsNone(bt.ticks_between(samples, 8, 1.5, 2.5))
 
+    def test_a_cpus_own_idle_spans(self):
+        # 10 ms samples: CPU 8 idle from 0.1 to 0.3 s and for one sample at 0.5 s; a sample without
+        # ticks (0.2-0.21) keeps the state before it.
+        busy = [0 if 10 <= i < 30 or i == 50 else 1 for i in range(60)]
+        samples, done, total = [(0.0, {8: (0, 0)})], 0, 0
+        for i, b in enumerate(busy):
+            done, total = done + b, total + (0 if i == 20 else 1)
+            samples.append(((i + 1) / 100, {8: (done, total)}))
+        self.assertEqual([(round(a, 6), round(b, 6)) for a, b in bt.idle_spans(samples, 8)], [(0.1, 0.3)])
+        self.assertEqual(len(bt.idle_spans(samples, 8, shortest=0.01)), 2)
+        jobs = [bt.Job("compile", 0.0, 0.25, "x"), bt.Job("run", 0.25, 0.6, "x")]
+        self.assertEqual(bt.running_over(jobs, 0.1, 0.3), ["compile"])
+        self.assertEqual(bt.running_over([], 0.1, 0.3), [bt.CARGO_ITSELF])
+
     def test_proc_stat_fields(self):
         text = ("cpu  1 2 3 4 5 6 7 8 0 0\n"
                 "cpu8 212841 0 46770 832784 557 0 271 46873 0 0\n"

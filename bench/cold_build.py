@@ -137,7 +137,14 @@ def timeline_of(lines, target_dir, package, wall, samples, cpus):
     count = len(cpu_ids) or len(os.sched_getaffinity(0))
     phases = build_timeline.idle_phases(jobs, count)
     busy = build_timeline.busy_by_phase(phases, samples, cpu_ids)
-    return {"cpus": count, "jobs": [dataclasses.asdict(j) for j in jobs],
+    measured = {}
+    for cpu in cpu_ids:
+        ticks = build_timeline.ticks_between(samples, cpu, samples[0][0], samples[-1][0]) if samples else None
+        spans = build_timeline.idle_spans(samples, cpu)
+        measured[str(cpu)] = {
+            "idle_share": 1 - ticks[0] / ticks[1] if ticks and ticks[1] else None,
+            "spans": [{"start": a, "end": b, "running": build_timeline.running_over(jobs, a, b)} for a, b in spans]}
+    return {"cpus": count, "jobs": [dataclasses.asdict(j) for j in jobs], "measured": measured,
             "idle": [{"start": a, "end": b, "idle_cpus": idle, "running": list(running)}
                      for a, b, idle, running in phases],
             "busy": [{"running": list(running), "per_cpu": {str(c): f for c, f in per_cpu.items()}}

@@ -41,9 +41,12 @@ def _idle_seconds(timeline):
     return kinds
 
 
-def _when(timeline, key, most=3):
-    spans = [f"{p['start']:.2f}-{p['end']:.2f}" for p in timeline["idle"] if " + ".join(p["running"]) == key]
-    return ", ".join(spans[:most]) + (f" (+{len(spans) - most})" if len(spans) > most else "")
+def _when(timeline, key, most=3, shortest=0.01):
+    spans = [p for p in timeline["idle"] if " + ".join(p["running"]) == key]
+    shown = [f"{p['start']:.2f}-{p['end']:.2f}" for p in spans if p["end"] - p["start"] >= shortest]
+    text = ", ".join(shown[:most])
+    rest = len(spans) - len(shown[:most])
+    return text + (f"{' ' if text else ''}+{rest} more" if rest else "")
 
 
 def print_timeline(log, title, runs):
@@ -109,6 +112,26 @@ def _print_idle(log, runs, timelines):
     available = [r["wall"] * count for r in runs if "timeline" in r]
     log(f"  idle in all: median {stats.median(totals):.2f} CPU-s of {stats.median(available):.2f} "
         f"({stats.median([t / a for t, a in zip(totals, available)]):.0%}); the rows above: {shown:.2f}")
+    _print_measured(log, timelines, typical, cpus)
+
+
+def _print_measured(log, timelines, typical, cpus):
+    """Each CPU's own idle share, and its idle spans in the median run with
+    what ran meanwhile."""
+    if not cpus:
+        return
+    shares = []
+    for cpu in cpus:
+        values = [t["measured"][cpu]["idle_share"] for t in timelines
+                  if cpu in t.get("measured", {}) and t["measured"][cpu]["idle_share"] is not None]
+        if values:
+            shares.append(f"cpu{cpu} {stats.median(values):.0%}")
+    log(f"  each CPU's own idle share of the build, from /proc/stat, median: {', '.join(shares)}")
+    log("  in the median run, each CPU idle for 50 ms or more (mostly idle samples, joined), and what ran:")
+    for cpu in cpus:
+        spans = typical.get("measured", {}).get(cpu, {}).get("spans", [])
+        text = ", ".join(f"{s['start']:.2f}-{s['end']:.2f} ({' + '.join(s['running'])})" for s in spans)
+        log(f"    cpu{cpu}: {text or 'never'}")
 
 
 def print_idle_totals(log, peers_runs):
