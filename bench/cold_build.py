@@ -5,7 +5,8 @@ small crate with one annotated function, whose one dependency is the tavrin
 package (path dependency), an attribute on syn 1.0 + quote, or a bare
 proc_macro attribute. Every build starts from an empty target folder.
 
-Usage: python3 bench/cold_build.py [--runs 9] [--cpus 0,1] [--syn-default] [--tavrin-rev REV]...
+Usage: python3 bench/cold_build.py [--runs 9] [--cpus 0,1] [--syn-default] [--tavrin-rev REV]... [--no-timeline]
+Prints, per mode, each peer's times, the paired ratios, and the timeline of each tavrin build.
 See bench/README.md ("Cold build of a user's crate")."""
 import argparse
 import dataclasses
