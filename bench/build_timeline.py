@@ -186,9 +186,9 @@ def idle_by_phase(all_jobs, cpus):
 
 
 def ticks_between(samples, cpu, start, end):
-    """CPU `cpu`'s busy and total ticks over [start, end], from the
-    cumulative (time, {cpu: (busy, total)}) samples, read linearly between
-    samples; None outside them."""
+    """CPU `cpu`'s busy, total (and stolen) ticks over [start, end], from the
+    cumulative (time, {cpu: (busy, total, ...)}) samples, read linearly
+    between samples; None outside them."""
     if not samples or end <= start or start < samples[0][0] or end > samples[-1][0]:
         return None
 
@@ -196,11 +196,10 @@ def ticks_between(samples, cpu, start, end):
         for (t0, c0), (t1, c1) in zip(samples, samples[1:]):
             if t0 <= t <= t1:
                 w = 0.0 if t1 == t0 else (t - t0) / (t1 - t0)
-                return [c0[cpu][k] + w * (c1[cpu][k] - c0[cpu][k]) for k in (0, 1)]
+                return [a + w * (b - a) for a, b in zip(c0[cpu], c1[cpu])]
         return list(samples[-1][1][cpu])
 
-    (busy0, total0), (busy1, total1) = at(start), at(end)
-    return busy1 - busy0, total1 - total0
+    return tuple(b - a for a, b in zip(at(start), at(end)))
 
 
 def busy_by_phase(phases, samples, cpus):

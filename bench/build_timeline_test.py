@@ -139,8 +139,8 @@ class Idle(unittest.TestCase):
                 "cpu8 212841 0 46770 832784 557 0 271 46873 0 0\n"
                 "cpu9 10 1 2 100 3 4 5 6 0 0\n")
         self.assertEqual(cpu_sampler.read_ticks([8, 9], text),
-                         {8: (212841 + 46770 + 271, 212841 + 46770 + 832784 + 557 + 271 + 46873),
-                          9: (10 + 1 + 2 + 4 + 5, 131)})
+                         {8: (212841 + 46770 + 271, 212841 + 46770 + 832784 + 557 + 271 + 46873, 46873),
+                          9: (10 + 1 + 2 + 4 + 5, 131, 6)})
         self.assertEqual(cpu_sampler.cpu_list("8,9"), [8, 9])
         self.assertEqual(cpu_sampler.cpu_list("0-2,6"), [0, 1, 2, 6])
 

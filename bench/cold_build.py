@@ -144,6 +144,7 @@ def timeline_of(lines, target_dir, package, wall, samples, cpus):
         spans = build_timeline.idle_spans(samples, cpu)
         measured[str(cpu)] = {
             "idle_share": 1 - ticks[0] / ticks[1] if ticks and ticks[1] else None,
+            "steal_share": ticks[2] / ticks[1] if ticks and ticks[1] else None,
             "spans": [{"start": a, "end": b, "running": build_timeline.running_over(jobs, a, b)} for a, b in spans]}
     return {"cpus": count, "jobs": [dataclasses.asdict(j) for j in jobs], "measured": measured,
             "idle": [{"start": a, "end": b, "idle_cpus": idle, "running": list(running)}

@@ -5,6 +5,7 @@ import time
 # /proc/stat's fields after the CPU's name: user nice system idle iowait irq
 # softirq steal ...; busy is what the CPU ran, steal what the hypervisor took.
 _BUSY_FIELDS = (0, 1, 2, 5, 6)
+_STEAL_FIELD = 7
 _COUNTED_FIELDS = 8
 
 
@@ -18,7 +19,7 @@ def cpu_list(text):
 
 
 def read_ticks(cpus, stat_text=None):
-    """{cpu: (busy ticks, total ticks)} of the CPUs asked for."""
+    """{cpu: (busy ticks, total ticks, stolen ticks)} of the CPUs asked for."""
     if stat_text is None:
         with open("/proc/stat") as f:
             stat_text = f.read()
@@ -28,7 +29,7 @@ def read_ticks(cpus, stat_text=None):
         name, _, rest = line.partition(" ")
         if name in wanted:
             fields = [int(x) for x in rest.split()[:_COUNTED_FIELDS]]
-            ticks[wanted[name]] = (sum(fields[i] for i in _BUSY_FIELDS), sum(fields))
+            ticks[wanted[name]] = (sum(fields[i] for i in _BUSY_FIELDS), sum(fields), fields[_STEAL_FIELD])
     return ticks
 
 

@@ -42,11 +42,28 @@ def _idle_seconds(timeline):
 
 
 def _when(timeline, key, most=3, shortest=0.01):
+    """The spans of one kind of phase in a run: the first few of 10 ms or
+    more, and how many others there were."""
     spans = [p for p in timeline["idle"] if " + ".join(p["running"]) == key]
-    shown = [f"{p['start']:.2f}-{p['end']:.2f}" for p in spans if p["end"] - p["start"] >= shortest]
-    text = ", ".join(shown[:most])
-    rest = len(spans) - len(shown[:most])
-    return text + (f"{' ' if text else ''}+{rest} more" if rest else "")
+    shown = [f"{p['start']:.2f}-{p['end']:.2f}" for p in spans if p["end"] - p["start"] >= shortest][:most]
+    rest = len(spans) - len(shown)
+    if not spans:
+        return "not in the median run"
+    return ", ".join(shown + ([f"+{rest} {'more' if shown else 'under 10 ms'}"] if rest else []))
+
+
+def _grouped(spans):
+    """A CPU's idle spans, those in a row under the same jobs joined:
+    (first start, last end, idle seconds, jobs)."""
+    groups = []
+    for span in spans:
+        running = " + ".join(span["running"])
+        if groups and groups[-1][3] == running:
+            first, _, idle, _ = groups[-1]
+            groups[-1] = (first, span["end"], idle + span["end"] - span["start"], running)
+        else:
+            groups.append((span["start"], span["end"], span["end"] - span["start"], running))
+    return groups
 
 
 def print_timeline(log, title, runs):
@@ -87,17 +104,20 @@ def _print_idle(log, runs, timelines):
         typical_order.setdefault(" + ".join(phase["running"]), phase["start"])
     kinds = sorted({k for kinds in idle for k in kinds}, key=lambda k: (typical_order.get(k, float("inf")), k))
     cpus = sorted({c for t in timelines for b in t["busy"] for c in b["per_cpu"]}, key=int)
-    busy = {}
+    # Which CPU the scheduler leaves idle changes from run to run, so each phase's CPUs are ranked
+    # by how busy they were before the medians are taken.
+    ranked = {}
     for t in timelines:
         for b in t["busy"]:
-            for cpu, fraction in b["per_cpu"].items():
-                busy.setdefault((" + ".join(b["running"]), cpu), []).append(fraction)
-    log(f"where the {count} CPUs idle: fewer jobs than CPUs run (a job counts one CPU); idle CPU-s median of the "
-        f"runs; when: in the median run;")
+            for rank, fraction in enumerate(sorted(b["per_cpu"].values(), reverse=True)):
+                ranked.setdefault((" + ".join(b["running"]), rank), []).append(fraction)
+    log(f"where the {count} CPUs idle: fewer jobs run than there are CPUs (a job counts one CPU); idle CPU-s: "
+        f"the median of the runs; when: in the run of the median wall time;")
     if cpus:
-        log(f"  {', '.join('cpu' + c for c in cpus)}: how busy each CPU was meanwhile, from /proc/stat every 10 ms "
-            f"(other processes on them count too)")
-    header = "".join(f"{'cpu' + c:>7}" for c in cpus)
+        log(f"  busy: each CPU's busy share meanwhile, from /proc/stat every 10 ms, the busiest first "
+            f"(other processes on cpu{', cpu'.join(cpus)} would count too)")
+    names = ["busier", "idler"] if len(cpus) == 2 else [f"#{n + 1}" for n in range(len(cpus))]
+    header = "".join(f"{name:>8}" for name in names)
     log(f"  {'while only this runs':<44}{'idle CPU-s':>11}{header}  when")
     shown = 0.0
     for kind in kinds:
@@ -105,8 +125,8 @@ def _print_idle(log, runs, timelines):
         if seconds < 0.005:
             continue
         shown += seconds
-        cells = "".join(f"{stats.median(busy[(kind, c)]):>7.0%}" if (kind, c) in busy else f"{'-':>7}"
-                        for c in cpus)
+        cells = "".join(f"{stats.median(ranked[(kind, rank)]):>8.0%}" if (kind, rank) in ranked else f"{'-':>8}"
+                        for rank in range(len(cpus)))
         log(f"  {kind:<44}{seconds:>11.2f}{cells}  {_when(typical, kind)}")
     totals = [sum(k.values()) for k in idle]
     available = [r["wall"] * count for r in runs if "timeline" in r]
@@ -122,20 +142,23 @@ def _print_measured(log, timelines, typical, cpus):
         return
     shares = []
     for cpu in cpus:
-        values = [t["measured"][cpu]["idle_share"] for t in timelines
-                  if cpu in t.get("measured", {}) and t["measured"][cpu]["idle_share"] is not None]
-        if values:
-            shares.append(f"cpu{cpu} {stats.median(values):.0%}")
-    log(f"  each CPU's own idle share of the build, from /proc/stat, median: {', '.join(shares)}")
-    log("  in the median run, each CPU idle for 50 ms or more (mostly idle samples, joined), and what ran:")
+        measured = [t["measured"][cpu] for t in timelines if cpu in t.get("measured", {})]
+        idle = [m["idle_share"] for m in measured if m["idle_share"] is not None]
+        steal = [m.get("steal_share") for m in measured if m.get("steal_share") is not None]
+        if idle:
+            shares.append(f"cpu{cpu} idle {stats.median(idle):.0%}" +
+                          (f" (stolen by the hypervisor {stats.median(steal):.0%})" if steal else ""))
+    log(f"  each CPU over the whole build, from /proc/stat, median: {', '.join(shares)}")
+    log("  in the run of the median wall time, each CPU's idle spans of 50 ms or more, and what ran then:")
     for cpu in cpus:
-        spans = typical.get("measured", {}).get(cpu, {}).get("spans", [])
-        text = ", ".join(f"{s['start']:.2f}-{s['end']:.2f} ({' + '.join(s['running'])})" for s in spans)
+        groups = _grouped(typical.get("measured", {}).get(cpu, {}).get("spans", []))
+        text = "; ".join(f"{a:.2f}-{b:.2f} {running}" + (f" (idle {idle:.2f} s of it)" if b - a - idle > 0.005 else "")
+                         for a, b, idle, running in groups)
         log(f"    cpu{cpu}: {text or 'never'}")
 
 
 def print_idle_totals(log, peers_runs):
-    """One line per peer: how much of its two CPUs' time its build left idle."""
+    """One line per peer: how much of its CPUs' time its build left idle."""
     parts = []
     for title, runs in peers_runs:
         timed = [r for r in runs if "timeline" in r]
