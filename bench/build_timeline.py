@@ -118,8 +118,9 @@ def jobs(lines, html, package, wall):
     """Every job of one build: the units, the build-script run replaced by
     its steps and the script's own work between them, and cargo itself
     wherever nothing else runs."""
-    found = [j for j in units(lines, html, package) if j.label != "build-script run"]
-    run = next((j for j in units(lines, html, package) if j.label == "build-script run"), None)
+    all_units = units(lines, html, package)
+    found = [j for j in all_units if j.label != "build-script run"]
+    run = next((j for j in all_units if j.label == "build-script run"), None)
     script_steps = steps(lines)
     if run is not None:
         # A step line arrives a moment after the step ends; keep the steps

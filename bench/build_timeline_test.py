@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-# The cold-build timeline read from a recorded tavrin build (its -vv log as the benchmark keeps it, and cargo's --timings unit table), and the idle and busy figures on small hand-made cases.
+# The cold-build timeline read from a recorded tavrin build, and its idle and busy counts on small cases.
 # Run: python3 bench/build_timeline_test.py
 import os
 import unittest

@@ -131,7 +131,7 @@ def _print_idle(log, runs, timelines):
     totals = [sum(k.values()) for k in idle]
     available = [r["wall"] * count for r in runs if "timeline" in r]
     log(f"  idle in all: median {stats.median(totals):.2f} CPU-s of {stats.median(available):.2f} "
-        f"({stats.median([t / a for t, a in zip(totals, available)]):.0%}); the rows above: {shown:.2f}")
+        f"({stats.median([t / a for t, a in zip(totals, available)]):.0%}); the rows' medians add up to {shown:.2f}")
     _print_measured(log, timelines, typical, cpus)
 
 
