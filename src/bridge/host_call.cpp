@@ -22,7 +22,7 @@ void detail::begin_request(Bridge& bridge, HostMethod m) {
   const int generation = bridge.profile->generation;
   const size_t column = wire::profile_index(generation);
   if (column == wire::kProfileCount) refuse_unknown_generation(generation);
-  const wire::MethodTag& tag = wire::kMethodTags[column][static_cast<size_t>(m)];
+  const wire::MethodTag& tag = wire::kMethodTags[static_cast<size_t>(m)][column];
   if (tag.size == 0) refuse_absent_method(m, generation);
   buffer_clear(bridge.buffer);
   wire::Writer(bridge.buffer).method(tag);

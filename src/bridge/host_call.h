@@ -26,7 +26,7 @@ namespace detail {
 // generation's that has it (the columns run newest first).
 constexpr size_t newest_column(HostMethod m) {
   size_t c = 0;
-  while (c + 1 < wire::kProfileCount && wire::kMethodTags[c][static_cast<size_t>(m)].size == 0) ++c;
+  while (c + 1 < wire::kProfileCount && wire::kMethodTags[static_cast<size_t>(m)][c].size == 0) ++c;
   return c;
 }
 
