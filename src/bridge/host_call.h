@@ -5,8 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
-#include <string>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -14,7 +12,6 @@
 #include "bridge/bridge_slot.h"
 #include "bridge/client_codec.h"
 #include "bridge/host_method.h"
-#include "bridge/panic.h"
 #include "bridge/wire_codec.h"
 #include "bridge/wire_profile.h"
 
