@@ -5,8 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
-#include <string>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -14,7 +12,6 @@
 #include "bridge/bridge_slot.h"
 #include "bridge/client_codec.h"
 #include "bridge/host_method.h"
-#include "bridge/panic.h"
 #include "bridge/wire_codec.h"
 #include "bridge/wire_profile.h"
 
@@ -26,7 +23,7 @@ namespace detail {
 // generation's that has it (the columns run newest first).
 constexpr size_t newest_column(HostMethod m) {
   size_t c = 0;
-  while (c + 1 < wire::kProfileCount && wire::kMethodTags[c][static_cast<size_t>(m)].size == 0) ++c;
+  while (c + 1 < wire::kProfileCount && wire::kMethodTags[static_cast<size_t>(m)][c].size == 0) ++c;
   return c;
 }
 
@@ -36,36 +33,77 @@ constexpr size_t newest_column(HostMethod m) {
 [[noreturn]] void refuse_absent_method(HostMethod m, int generation);
 [[noreturn]] void refuse_unknown_generation(int generation);
 
-// Writes the request in column C, calls the host and reads the reply: the
-// value, or the host's failure raised as a panic without the hook, as the
-// host's own text goes back to it unprinted (the bridge's guard makes the
-// slot Ready again on the way out).
-template <HostMethod M, size_t C, class Out, class Args, class R, class... A>
-Out exchange(Bridge& bridge, const Args& args, R (*)(A...)) {
+// Whether every generation that has method M gives it one signature, the
+// newest's: then one exchange serves them all, with the tag and the order
+// of the arguments taken from the bridge's profile when it runs. Every
+// method the library itself requests is such a method.
+template <HostMethod M, size_t... C>
+constexpr bool one_signature(std::index_sequence<C...>) {
+  using Newest = typename wire::ColumnOf<M, newest_column(M)>::signature;
+  return ((wire::ColumnOf<M, C>::tag.size == 0 ||
+           std::is_same_v<typename wire::ColumnOf<M, C>::signature, Newest>) && ...);
+}
+template <HostMethod M>
+inline constexpr bool kOneSignature = one_signature<M>(std::make_index_sequence<wire::kProfileCount>{});
+
+// What every request does alike, written once: the buffer cleared and the
+// method's tag in the bridge's generation written (refused where the
+// generation lacks the method or has no column) ...
+void begin_request(Bridge& bridge, HostMethod m);
+// ... and, after the arguments, the host called and its reply read up to
+// the value of its Ok. The host's failure is raised as a panic without the
+// hook, as the host's own text goes back to it unprinted (the bridge's
+// guard makes the slot Ready again on the way out).
+wire::Reader finish_request(Bridge& bridge, HostMethod m);
+
+// The reply's value, read to the reply's end.
+template <class R>
+typename wire::ClientCodec<R>::Out read_reply(wire::Reader& r) {
+  typename wire::ClientCodec<R>::Out value = wire::ClientCodec<R>::read(r);
+  r.expect_end();
+  return value;
+}
+
+// The arguments, in declared order or last first.
+template <class... A, class Args, size_t... I>
+void write_arguments(wire::Writer& w, const Args& args, bool reversed, std::index_sequence<I...>) {
+  constexpr size_t n = sizeof...(A);
+  if constexpr (n > 1) {
+    if (reversed) {
+      (wire::ClientCodec<std::tuple_element_t<n - 1 - I, std::tuple<A...>>>::write(w, std::get<n - 1 - I>(args)), ...);
+      return;
+    }
+  }
+  (wire::ClientCodec<A>::write(w, std::get<I>(args)), ...);
+}
+
+// The exchange of a method with one signature, in whatever generation the
+// bridge speaks: instantiated once for each signature, not for each
+// method and generation.
+template <class Out, class Args, class R, class... A>
+Out exchange(Bridge& bridge, HostMethod m, const Args& args, R (*)(A...)) {
   static_assert(std::is_same_v<typename wire::ClientCodec<R>::Out, Out> &&
                     std::is_same_v<std::tuple<typename wire::ClientCodec<A>::In...>, Args>,
                 "a host method must give the client the same values in every generation");
-  buffer_clear(bridge.buffer);
+  begin_request(bridge, m);
   wire::Writer w(bridge.buffer);
-  w.method(wire::ColumnOf<M, C>::tag);
-  [&]<size_t... I>(std::index_sequence<I...>) {
-    constexpr size_t n = sizeof...(A);
-    if constexpr (wire::kProfiles[C]->reversed_arguments) {
-      (wire::ClientCodec<std::tuple_element_t<n - 1 - I, std::tuple<A...>>>::write(w, std::get<n - 1 - I>(args)), ...);
-    } else {
-      (wire::ClientCodec<A>::write(w, std::get<I>(args)), ...);
-    }
-  }(std::index_sequence_for<A...>{});
-  bridge.buffer = bridge.dispatch(bridge.env, buffer_take(bridge.buffer));
-  wire::Reader r(buffer_bytes(bridge.buffer), "the reply to", method_name(M));
-  if (r.ok()) {
-    Out value = wire::ClientCodec<R>::read(r);
-    r.expect_end();
-    return value;
-  }
-  std::optional<std::string> failure = wire::read_panic_message(r);
-  r.expect_end();
-  resume_unwind(std::move(failure));
+  write_arguments<A...>(w, args, bridge.profile->reversed_arguments, std::index_sequence_for<A...>{});
+  wire::Reader r = finish_request(bridge, m);
+  return read_reply<R>(r);
+}
+
+// The exchange in column C, for a method whose signature differs between
+// generations (the reply of one read in another form).
+template <HostMethod M, size_t C, class Out, class Args, class R, class... A>
+Out exchange_in_column(Bridge& bridge, const Args& args, R (*)(A...)) {
+  static_assert(std::is_same_v<typename wire::ClientCodec<R>::Out, Out> &&
+                    std::is_same_v<std::tuple<typename wire::ClientCodec<A>::In...>, Args>,
+                "a host method must give the client the same values in every generation");
+  begin_request(bridge, M);
+  wire::Writer w(bridge.buffer);
+  write_arguments<A...>(w, args, wire::kProfiles[C]->reversed_arguments, std::index_sequence_for<A...>{});
+  wire::Reader r = finish_request(bridge, M);
+  return read_reply<R>(r);
 }
 
 }  // namespace detail
@@ -88,19 +126,23 @@ struct Request<M, R(A...)> {
   }
 
  private:
-  // The exchange in the column of the bridge's generation.
   static Out send(Bridge& bridge, const Args& args) {
-    return wire::visit_profile(
-        bridge.profile->generation,
-        [&]<size_t C>(std::integral_constant<size_t, C>) -> Out {
-          using Column = wire::ColumnOf<M, C>;
-          if constexpr (Column::tag.size == 0) {
-            detail::refuse_absent_method(M, bridge.profile->generation);
-          } else {
-            return detail::exchange<M, C, Out>(bridge, args, static_cast<typename Column::signature*>(nullptr));
-          }
-        },
-        [](int generation) -> Out { detail::refuse_unknown_generation(generation); });
+    if constexpr (detail::kOneSignature<M>) {
+      return detail::exchange<Out>(bridge, M, args, static_cast<R (*)(A...)>(nullptr));
+    } else {
+      return wire::visit_profile(
+          bridge.profile->generation,
+          [&]<size_t C>(std::integral_constant<size_t, C>) -> Out {
+            using Column = wire::ColumnOf<M, C>;
+            if constexpr (Column::tag.size == 0) {
+              detail::refuse_absent_method(M, bridge.profile->generation);
+            } else {
+              return detail::exchange_in_column<M, C, Out>(bridge, args,
+                                                           static_cast<typename Column::signature*>(nullptr));
+            }
+          },
+          [](int generation) -> Out { detail::refuse_unknown_generation(generation); });
+    }
   }
 };
 

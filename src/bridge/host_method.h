@@ -2,12 +2,10 @@
 // generation, from the one shared list (host_methods.def).
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <tuple>
 #include <type_traits>
-#include <utility>
 
 #include "bridge/wire_profile.h"
 #include "bridge/wire_types.h"
@@ -82,24 +80,26 @@ struct Row;
 template <HostMethod M, size_t C>
 using ColumnOf = std::tuple_element_t<C, typename Row<M>::columns>;
 
-// Every method's tag in each column (kMethodTags[column][method]).
-template <size_t C>
-constexpr std::array<MethodTag, kHostMethodCount> tags_in_column() {
-  return {
-#define HOST_METHOD(name, ...) std::tuple_element_t<C, Row<HostMethod::name>::columns>::tag,
+// Every method's tag in each column (kMethodTags[method][column]), read
+// from the list as data rather than through the rows' types.
+inline constexpr MethodTag kMethodTags[][kProfileCount] = {
+#define TAG(...) ::tavrin::wire::method_tag_of(__VA_ARGS__)
+#define ABSENT ::tavrin::wire::MethodTag{}
+#define GENERATION(tag, signature) tag
+#define HOST_METHOD(name, ...) {__VA_ARGS__},
 #include "bridge/host_methods.def"
 #undef HOST_METHOD
-  };
-}
-inline constexpr auto kMethodTags = []<size_t... C>(std::index_sequence<C...>) {
-  return std::array{tags_in_column<C>()...};
-}(std::make_index_sequence<kProfileCount>{});
+#undef GENERATION
+#undef ABSENT
+#undef TAG
+};
+static_assert(sizeof kMethodTags / sizeof kMethodTags[0] == kHostMethodCount);
 
 // The tag of a method in a generation of the table (absent for an unknown
 // generation).
 constexpr MethodTag method_tag(HostMethod m, int generation) {
   const size_t c = profile_index(generation);
-  return c < kProfileCount ? kMethodTags[c][static_cast<size_t>(m)] : MethodTag{};
+  return c < kProfileCount ? kMethodTags[static_cast<size_t>(m)][c] : MethodTag{};
 }
 
 }  // namespace wire

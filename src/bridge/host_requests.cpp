@@ -1,21 +1,9 @@
 // The host operations the library uses, each one generated request.
 #include "bridge/host_requests.h"
 
-#include <string>
-
 #include "bridge/host_call.h"
-#include "bridge/panic.h"
 
 namespace tavrin::host {
-
-void detail::refuse_absent_method(HostMethod m, int generation) {
-  panic(std::string("host method `") + method_name(m) + "` is not available in wire generation " +
-        std::to_string(generation));
-}
-
-void detail::refuse_unknown_generation(int generation) {
-  panic("no method table for wire generation " + std::to_string(generation));
-}
 
 void ts_drop(StreamHandle stream) { request<HostMethod::ts_drop>(stream); }
 

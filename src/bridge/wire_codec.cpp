@@ -29,7 +29,7 @@ inline uint8_t* store_wire_text(uint8_t* p, std::string_view s) {
 }
 
 // A literal's fields after the tree's tag, with one room check.
-[[gnu::always_inline]] inline void write_literal(Buffer& out, symbols::Store& store, const Literal& l) {
+void write_literal(Buffer& out, symbols::Store& store, const Literal& l) {
   const std::string_view text = store.text(l.symbol);
   const std::string_view suffix = l.suffix ? store.text(*l.suffix) : std::string_view();
   const size_t n = detail::kLiteralFixedBytes + text.size() + (l.suffix ? detail::kLengthBytes + suffix.size() : 0);
@@ -49,14 +49,14 @@ inline uint8_t* store_wire_text(uint8_t* p, std::string_view s) {
 }
 
 // Each tree is written with one room check: its fixed part's size is
-// known, and so are its texts before the first byte goes out. Inline in
-// both the one-tree and the many-tree writes. The model's variants are in
+// known, and so are its texts before the first byte goes out. The one
+// encoding of a tree, for the one-tree and the many-tree writes. The model's variants are in
 // the host's order, so a tree's variant index is its tag.
 static_assert(std::is_same_v<std::variant_alternative_t<detail::kGroupTree, TokenTree>, Group> &&
               std::is_same_v<std::variant_alternative_t<detail::kPunctTree, TokenTree>, Punct> &&
               std::is_same_v<std::variant_alternative_t<detail::kIdentTree, TokenTree>, Ident> &&
               std::is_same_v<std::variant_alternative_t<detail::kLiteralTree, TokenTree>, Literal>);
-[[gnu::always_inline]] inline void write_one_tree(Buffer& out, symbols::Store& store, const TokenTree& t) {
+void write_one_tree(Buffer& out, symbols::Store& store, const TokenTree& t) {
   auto room = [&](size_t n) {
     if (out.capacity - out.len < n) buffer_reserve(out, n);
     return out.data + out.len;
@@ -150,7 +150,45 @@ void Reader::left_over() const {
   malformed(std::to_string(remaining()) + (remaining() == 1 ? " byte" : " bytes") + " left over");
 }
 
-TokenTree Reader::short_tree() { return decode_tree<false>(); }
+TokenTree Reader::tree() {
+  switch (tag(detail::kTreeKinds, "token tree")) {
+    case detail::kGroupTree: {
+      Group g;
+      g.delimiter = static_cast<Delimiter>(tag(detail::kDelimiterKinds, "delimiter"));
+      if (some()) g.stream = stream();
+      g.span.open = span();
+      g.span.close = span();
+      g.span.entire = span();
+      return g;
+    }
+    case detail::kPunctTree: {
+      Punct p;
+      p.ch = static_cast<char>(u8());
+      p.spacing = boolean() ? Spacing::Joint : Spacing::Alone;
+      p.span = span();
+      return p;
+    }
+    case detail::kIdentTree: {
+      Ident i;
+      i.sym = symbol();
+      i.is_raw = boolean();
+      i.span = span();
+      return i;
+    }
+    default:
+      return literal_fields();
+  }
+}
+
+Literal Reader::literal_fields() {
+  Literal l;
+  l.kind = static_cast<LitKind>(tag(kLitKindCount, "literal kind"));
+  if (lit_kind_has_hashes(l.kind)) l.hashes = u8();
+  l.symbol = symbol();
+  if (some()) l.suffix = symbol();
+  l.span = span();
+  return l;
+}
 
 // The trees are decoded over default ones: a tree is trivially copyable, so
 // each assignment is a plain copy, where an append would check the room at
@@ -161,7 +199,7 @@ void Reader::trees(std::vector<TokenTree>& out) {
   const size_t first = out.size();
   out.resize(first + n);
   TokenTree* at = out.data() + first;
-  for (size_t i = 0; i < n; ++i) at[i] = one_tree();
+  for (size_t i = 0; i < n; ++i) at[i] = tree();
 }
 
 bool detail::is_valid_utf8_from(std::string_view s, size_t from) {

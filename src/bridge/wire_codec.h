@@ -37,7 +37,7 @@ enum : uint8_t { kSome = 0, kNone = 1 };
 enum : uint8_t { kOk = 0, kErr = 1 };
 
 // The sizes of a tree's fixed parts on the wire, for the writer's room
-// checks and the reader's length checks alike: a tag, flag or character is
+// checks and the reader's count check: a tag, flag or character is
 // one byte, a handle four, a text's length eight.
 inline constexpr size_t kByte = 1, kHandleBytes = 4, kLengthBytes = 8;
 // A group: its tag, delimiter, the Option of its stream and the stream,
@@ -52,13 +52,10 @@ inline constexpr size_t kIdentFixedBytes = kByte + kLengthBytes + kByte + kHandl
 // raw one, the text's length, the suffix's Option and the span (a suffix
 // adds its length and its text).
 inline constexpr size_t kLiteralFixedBytes = 2 * kByte + kLengthBytes + kByte + kHandleBytes;
-// The shortest tree is a punct. The longest fixed part is a group's: it
-// holds what comes before the first text of an ident (its tag and the
-// text's length) or of a literal (the tree's tag, the kind, the hashes and
-// the length), which the reader reads unchecked where a group's bytes are
-// there.
-static_assert(kPunctTreeBytes <= kGroupTreeBytes && kByte + kLengthBytes <= kGroupTreeBytes &&
-              3 * kByte + kLengthBytes <= kGroupTreeBytes);
+// The shortest tree is a punct: a count of trees that cannot fit in what
+// is left at that size is malformed.
+static_assert(kPunctTreeBytes <= kGroupTreeBytes && kPunctTreeBytes <= kIdentFixedBytes &&
+              kPunctTreeBytes <= kByte + kLiteralFixedBytes);
 
 // The walk over every sequence, from `from` on.
 bool is_valid_utf8_from(std::string_view s, size_t from);
@@ -169,20 +166,20 @@ class Reader {
   Reader(std::span<const uint8_t> in, std::string_view message, std::string_view method = {})
       : data_(in.data()), size_(in.size()), message_(message), method_(method) {}
 
-  uint8_t u8() { return read_fixed<false, uint8_t>(); }
-  bool boolean() { return checked_flag<false>(); }
-  uint32_t u32() { return read_fixed<false, uint32_t>(); }
-  uint64_t usize() { return read_fixed<false, uint64_t>(); }
+  uint8_t u8() { return read_fixed<uint8_t>(); }
+  bool boolean() { return checked_flag(); }
+  uint32_t u32() { return read_fixed<uint32_t>(); }
+  uint64_t usize() { return read_fixed<uint64_t>(); }
   // A text, checked to be UTF-8.
   std::string_view str() { return text_after(usize()); }
   // A variant tag that must be below `count`; `what` names the type.
-  uint8_t tag(uint8_t count, const char* what) { return checked_tag<false>(count, what); }
+  uint8_t tag(uint8_t count, const char* what) { return checked_tag(count, what); }
   // Option's tag: true for Some.
   bool some() { return tag(2, "Option") == detail::kSome; }
   // Result's tag: true for Ok.
   bool ok() { return tag(2, "Result") == detail::kOk; }
   // A handle, checked non-zero; `kind` names its kind.
-  uint32_t handle(const char* kind) { return checked_handle<false>(kind); }
+  uint32_t handle(const char* kind) { return checked_handle(kind); }
   StreamHandle stream() { return StreamHandle{handle("token stream")}; }
   Span span() { return Span{handle("span")}; }
   Symbol symbol() { return store().intern(str()); }
@@ -213,83 +210,32 @@ class Reader {
     if (store_ == nullptr) store_ = &symbols::local();
     return *store_;
   }
-  // The decoding of one tree, inline in tree() and trees(). Every tree's
-  // fixed part (all of a group or a punct; an ident's or a literal's up to
-  // its text) fits in the longest one, a group's: with that much left, those
-  // bytes are read without checking each, and only the texts and what
-  // follows them are checked. Every tag, flag and handle is checked alike.
-  [[gnu::always_inline]] TokenTree one_tree() {
-    if (remaining() >= detail::kGroupTreeBytes) [[likely]] return decode_tree<true>();
-    return short_tree();
-  }
-  TokenTree short_tree();
-  template <bool kFixedPartThere>
-  [[gnu::always_inline]] TokenTree decode_tree() {
-    constexpr bool kThere = kFixedPartThere;
-    switch (checked_tag<kThere>(detail::kTreeKinds, "token tree")) {
-      case detail::kGroupTree: {
-        Group g;
-        g.delimiter = static_cast<Delimiter>(checked_tag<kThere>(detail::kDelimiterKinds, "delimiter"));
-        if (checked_tag<kThere>(2, "Option") == detail::kSome) g.stream = StreamHandle{checked_handle<kThere>("token stream")};
-        g.span.open = Span{checked_handle<kThere>("span")};
-        g.span.close = Span{checked_handle<kThere>("span")};
-        g.span.entire = Span{checked_handle<kThere>("span")};
-        return g;
-      }
-      case detail::kPunctTree: {
-        Punct p;
-        p.ch = static_cast<char>(read_fixed<kThere, uint8_t>());
-        p.spacing = checked_flag<kThere>() ? Spacing::Joint : Spacing::Alone;
-        p.span = Span{checked_handle<kThere>("span")};
-        return p;
-      }
-      case detail::kIdentTree: {
-        Ident i;
-        i.sym = store().intern(text_after(read_fixed<kThere, uint64_t>()));
-        i.is_raw = boolean();
-        i.span = span();
-        return i;
-      }
-      default:
-        return decode_literal<kThere>();
-    }
-  }
-  // A literal's fields, after the tree's tag.
-  template <bool kThere>
-  [[gnu::always_inline]] Literal decode_literal() {
-    Literal l;
-    l.kind = static_cast<LitKind>(checked_tag<kThere>(kLitKindCount, "literal kind"));
-    if (lit_kind_has_hashes(l.kind)) l.hashes = read_fixed<kThere, uint8_t>();
-    l.symbol = store().intern(text_after(read_fixed<kThere, uint64_t>()));
-    if (some()) l.suffix = symbol();
-    l.span = span();
-    return l;
-  }
-  // The reads under the other reads: with `kThere`, the caller has checked
-  // that the bytes are there.
-  template <bool kThere, class T>
+  // One tree, and a literal's fields after the tree's tag: the one
+  // decoding of a tree, out of line, with every read checked (a tree is a
+  // few bytes, and the checks a few compares each).
+  TokenTree tree();
+  Literal literal_fields();
+  // The reads under the other reads, each checked to be within the message.
+  template <class T>
   T read_fixed() {
-    if constexpr (!kThere) need(sizeof(T));
+    need(sizeof(T));
     T v;
     std::memcpy(&v, data_ + pos_, sizeof v);
     pos_ += sizeof v;
     return detail::to_little_endian(v);
   }
-  template <bool kThere>
   uint8_t checked_tag(uint8_t count, const char* what) {
-    const uint8_t v = read_fixed<kThere, uint8_t>();
+    const uint8_t v = read_fixed<uint8_t>();
     if (v >= count) [[unlikely]] unknown_tag(what, v);
     return v;
   }
-  template <bool kThere>
   bool checked_flag() {
-    const uint8_t v = read_fixed<kThere, uint8_t>();
+    const uint8_t v = read_fixed<uint8_t>();
     if (v > 1) [[unlikely]] malformed("a flag is neither 0 nor 1");
     return v == 1;
   }
-  template <bool kThere>
   uint32_t checked_handle(const char* kind) {
-    const uint32_t h = read_fixed<kThere, uint32_t>();
+    const uint32_t h = read_fixed<uint32_t>();
     if (h == 0) [[unlikely]] zero_handle(kind);
     return h;
   }

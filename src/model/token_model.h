@@ -83,26 +83,22 @@ struct Literal {
 using TokenTree = std::variant<Group, Punct, Ident, Literal>;
 
 // The span a message about a token points at: a group's opening delimiter,
-// any other token's own span.
+// any other token's own span. By the variant's index rather than a visit:
+// these are in every part of the library, and a visit's dispatch tables
+// are much code to compile for four plain reads.
 inline Span leading_span(const TokenTree& tree) {
-  return std::visit([](const auto& t) -> Span {
-    if constexpr (requires { t.span.entire; }) {
-      return t.span.open;
-    } else {
-      return t.span;
-    }
-  }, tree);
+  switch (tree.index()) {
+    case 0: return std::get_if<Group>(&tree)->span.open;
+    case 1: return std::get_if<Punct>(&tree)->span;
+    case 2: return std::get_if<Ident>(&tree)->span;
+    default: return std::get_if<Literal>(&tree)->span;
+  }
 }
 
 // The span of the whole token: a group's entire span.
 inline Span whole_span(const TokenTree& tree) {
-  return std::visit([](const auto& t) -> Span {
-    if constexpr (requires { t.span.entire; }) {
-      return t.span.entire;
-    } else {
-      return t.span;
-    }
-  }, tree);
+  if (const Group* g = std::get_if<Group>(&tree)) return g->span.entire;
+  return leading_span(tree);
 }
 
 }  // namespace tavrin

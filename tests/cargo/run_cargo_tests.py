@@ -481,8 +481,10 @@ def check_compiler_errors(f):
          "tavrin: compiling batch_", ["tavrin_macros needs a C++20 compiler: g++ 12 or clang 14, or newer"]),
         ("a flag the compiler refuses", {"CXXFLAGS": "-include no-such-header.h"},
          "tavrin: compiling ", ["no-such-header.h: No such file or directory"]),
+        # Whichever C++ runtime symbol the linker misses first (operator new,
+        # a guarded static's __cxa_guard_acquire) follows the code's layout.
         ("a C compiler as CXX", {"CXX": "gcc"},
-         "tavrin: linking generation ", ["undefined reference to `operator new",
+         "tavrin: linking generation ", ["undefined reference to `",
                                          "`gcc` links as a C compiler does, without the C++ standard library"]),
         ("a 32-bit build", {"CXXFLAGS": "-m32"},
          "tavrin: compiling ", ["fatal error: bits/c++config.h", "CXXFLAGS has `-m32`, which builds for another"]),
