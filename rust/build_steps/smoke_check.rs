@@ -13,6 +13,7 @@ use std::time::{Duration, Instant};
 
 use super::json::Value;
 use super::layout::generation_folder;
+use super::text::{concat, find, has, push_all};
 use super::tool_output::io_failure;
 
 // A guard against a hung compiler only.
@@ -44,8 +45,12 @@ fn read_expectations(text: &str) -> Result<Expectations, String> {
             if let Some(expansion) = marker.strip_prefix("EXPANDS ") {
                 e.expansions.push(expansion.to_owned());
             } else if let Some(rest) = marker.strip_prefix("ERROR at `") {
-                let (token, message) = rest.split_once("`: ").ok_or(format!("bad marker `{marker}`"))?;
-                let at = code.find(token).ok_or(format!("`{token}` is not on the line of `{marker}`"))?;
+                let Some((token, message)) = rest.split_once("`: ") else {
+                    return Err(concat(&["bad marker `", marker, "`"]));
+                };
+                let Some(at) = find(code, token) else {
+                    return Err(concat(&["`", token, "` is not on the line of `", marker, "`"]));
+                };
                 let start = line_start + at;
                 e.errors.push(ExpectedError {
                     token: token.to_owned(),
@@ -54,7 +59,7 @@ fn read_expectations(text: &str) -> Result<Expectations, String> {
                     end: start + token.len(),
                 });
             } else {
-                return Err(format!("unknown marker `{marker}`"));
+                return Err(concat(&["unknown marker `", marker, "`"]));
             }
         }
         line_start += line.len();
@@ -67,18 +72,31 @@ fn read_expectations(text: &str) -> Result<Expectations, String> {
 
 // Why the library fails with this rustc, in one line; Ok when it passes.
 pub fn check(rustc: &[String], crate_file: &Path, library: &Path, work: &Path) -> Result<(), String> {
-    let text = fs::read_to_string(crate_file).map_err(|e| format!("reading {} failed: {e}", crate_file.display()))?;
-    let expected = read_expectations(&text).map_err(|e| format!("{}: {e}", crate_file.display()))?;
+    let shown_crate = crate_file.display().to_string();
+    let text = match fs::read_to_string(crate_file) {
+        Ok(text) => text,
+        Err(e) => return Err(concat(&["reading ", &shown_crate, " failed: ", &e.to_string()])),
+    };
+    let expected = match read_expectations(&text) {
+        Ok(expected) => expected,
+        Err(e) => return Err(concat(&[&shown_crate, ": ", &e])),
+    };
     let _ = fs::remove_dir_all(work);
-    fs::create_dir_all(work).map_err(|e| io_failure("creating", work, &e))?;
+    if let Err(e) = fs::create_dir_all(work) {
+        return Err(io_failure("creating", work, &e));
+    }
 
-    let (program, args) = rustc.split_first().ok_or("the rustc command is empty")?;
+    let Some((program, args)) = rustc.split_first() else { return Err("the rustc command is empty".to_owned()) };
     let mut command = Command::new(program);
+    command.args(args);
+    for arg in ["--edition", "2021", "--crate-type", "lib", "--crate-name", "tavrin_smoke_check"] {
+        command.arg(arg);
+    }
+    for arg in ["--error-format=json", "-Zunpretty=expanded", "--extern"] {
+        command.arg(arg);
+    }
     command
-        .args(args)
-        .args(["--edition", "2021", "--crate-type", "lib", "--crate-name", "tavrin_smoke_check"])
-        .args(["--error-format=json", "-Zunpretty=expanded", "--extern"])
-        .arg(format!("tavrin_macros={}", library.display()))
+        .arg(concat(&["tavrin_macros=", &library.display().to_string()]))
         .arg(crate_file)
         .current_dir(work)
         // -Zunpretty is unstable; this lets a stable compiler print the expansion.
@@ -87,16 +105,18 @@ pub fn check(rustc: &[String], crate_file: &Path, library: &Path, work: &Path) -
     let _ = fs::write(work.join("expanded.rs"), &run.stdout);
     let _ = fs::write(work.join("diagnostics.json"), &run.stderr);
     match run.status {
-        Status::TimedOut => return Err(format!("rustc did not finish within {} seconds", TIME_LIMIT.as_secs())),
-        Status::Signal(signal) => return Err(format!("rustc crashed (signal {signal})")),
+        Status::TimedOut => return Err(concat(&["rustc did not finish within ", &TIME_LIMIT.as_secs().to_string(), " seconds"])),
+        Status::Signal(signal) => return Err(concat(&["rustc crashed (signal ", &signal.to_string(), ")"])),
         Status::Exit(101) => return Err("rustc crashed (exit status 101, an internal compiler error)".to_owned()),
         Status::Exit(_) => {}
     }
     judge_diagnostics(&expected, &String::from_utf8_lossy(&run.stderr))?;
     let expanded = String::from_utf8_lossy(&run.stdout);
     let flat = flatten_lines(&expanded);
-    if expected.expansions.iter().any(|text| !flat.contains(text.as_str())) {
-        return Err("the expansion of `create` lacks its three doc attributes".to_owned());
+    for text in &expected.expansions {
+        if !has(&flat, text) {
+            return Err("the expansion of `create` lacks its three doc attributes".to_owned());
+        }
     }
     Ok(())
 }
@@ -105,15 +125,23 @@ pub fn check(rustc: &[String], crate_file: &Path, library: &Path, work: &Path) -
 // printed on its own.
 fn judge_diagnostics(expected: &Expectations, diagnostics: &str) -> Result<(), String> {
     let mut seen = vec![false; expected.errors.len()];
-    let mut unexpected = None;
-    for line in diagnostics.lines().filter(|l| !l.is_empty()) {
-        let Some(diagnostic) = Value::parse(line).filter(|d| d.get("level").is_some()) else {
-            unexpected.get_or_insert_with(|| format!("rustc printed `{line}`"));
+    let mut unexpected: Option<String> = None;
+    for line in diagnostics.lines() {
+        if line.is_empty() {
             continue;
+        }
+        let diagnostic = match Value::parse(line) {
+            Some(diagnostic) if diagnostic.get("level").is_some() => diagnostic,
+            _ => {
+                if unexpected.is_none() {
+                    unexpected = Some(concat(&["rustc printed `", line, "`"]));
+                }
+                continue;
+            }
         };
-        let level = diagnostic.get("level").and_then(Value::text).unwrap_or("");
-        let message = diagnostic.get("message").and_then(Value::text).unwrap_or("");
-        if message.contains("custom attribute panicked") {
+        let level = text_of(diagnostic.get("level"));
+        let message = text_of(diagnostic.get("message"));
+        if has(message, "custom attribute panicked") {
             return Err("the library panicked inside rustc".to_owned());
         }
         if !level.starts_with("error") || message.starts_with("aborting due to") {
@@ -127,37 +155,63 @@ fn judge_diagnostics(expected: &Expectations, diagnostics: &str) -> Result<(), S
                 matched = true;
             }
         }
-        if !matched {
-            let at = span.map(|(s, e)| format!("{s}..{e}")).unwrap_or_default();
-            unexpected.get_or_insert_with(|| format!("rustc reported `{message}` at bytes {at}"));
+        if !matched && unexpected.is_none() {
+            let at = match span {
+                Some((s, e)) => concat(&[&s.to_string(), "..", &e.to_string()]),
+                None => String::new(),
+            };
+            unexpected = Some(concat(&["rustc reported `", message, "` at bytes ", &at]));
         }
     }
     if let Some(reason) = unexpected {
         return Err(reason);
     }
-    match expected.errors.iter().zip(&seen).find(|(_, &seen)| !seen) {
-        Some((e, _)) => Err(format!("no error `{}` at bytes {}..{} (`{}`)", e.message, e.start, e.end, e.token)),
-        None => Ok(()),
+    for (i, e) in expected.errors.iter().enumerate() {
+        if !seen[i] {
+            let (start, end) = (e.start.to_string(), e.end.to_string());
+            return Err(concat(&["no error `", &e.message, "` at bytes ", &start, "..", &end, " (`", &e.token, "`)"]));
+        }
+    }
+    Ok(())
+}
+
+fn text_of(value: Option<&Value>) -> &str {
+    match value {
+        Some(value) => value.text().unwrap_or(""),
+        None => "",
     }
 }
 
 fn primary_span(diagnostic: &Value) -> Option<(usize, usize)> {
-    let spans = diagnostic.get("spans")?.items();
-    let primary = spans.iter().find(|s| s.get("is_primary").is_some_and(Value::is_true))?;
-    let start = primary.get("byte_start")?.number()?;
-    let end = primary.get("byte_end")?.number()?;
-    Some((start as usize, end as usize))
+    for span in diagnostic.get("spans")?.items() {
+        if span.get("is_primary").is_some_and(Value::is_true) {
+            let start = span.get("byte_start")?.number()?;
+            let end = span.get("byte_end")?.number()?;
+            return Some((start as usize, end as usize));
+        }
+    }
+    None
 }
 
 // Line breaks with the spaces around them become one space. The printer
 // keeps the source's comments, so the markers themselves are left out.
 fn flatten_lines(text: &str) -> String {
-    let lines: Vec<&str> = text.split('\n').map(without_marker).collect();
-    lines.join(" ")
+    let mut flat = String::with_capacity(text.len());
+    for (i, line) in text.split('\n').enumerate() {
+        if i > 0 {
+            flat.push(' ');
+        }
+        flat.push_str(without_marker(line));
+    }
+    flat
 }
 
 fn without_marker(line: &str) -> &str {
-    line.split_once("//~").map_or(line, |(code, _)| code).trim_matches(' ')
+    let code = match line.split_once("//~") {
+        Some((code, _)) => code,
+        None => line,
+    };
+    code.trim_matches(' ')
 }
 
 // Tries each candidate library in order; the first that passes is the
@@ -175,7 +229,7 @@ pub fn choose(
         let verdict = if library.is_file() {
             check(rustc, crate_file, library, &folder)
         } else {
-            Err(format!("the library for it was not built ({})", library.display()))
+            Err(concat(&["the library for it was not built (", &library.display().to_string(), ")"]))
         };
         match verdict {
             Ok(()) => {
@@ -204,14 +258,12 @@ struct Run {
 }
 
 fn run_limited(mut command: Command) -> Result<Run, String> {
-    let mut child = command
-        .stdin(Stdio::null())
-        .stdout(Stdio::piped())
-        .stderr(Stdio::piped())
-        .spawn()
-        .map_err(|e| format!("rustc could not be started: {e}"))?;
-    let out = reader(child.stdout.take());
-    let err = reader(child.stderr.take());
+    let mut child = match command.stdin(Stdio::null()).stdout(Stdio::piped()).stderr(Stdio::piped()).spawn() {
+        Ok(child) => child,
+        Err(e) => return Err(concat(&["rustc could not be started: ", &e.to_string()])),
+    };
+    let out = reader(child.stdout.take().map(|pipe| Box::new(pipe) as Pipe));
+    let err = reader(child.stderr.take().map(|pipe| Box::new(pipe) as Pipe));
     let started = Instant::now();
     let status = loop {
         match child.try_wait() {
@@ -222,13 +274,16 @@ fn run_limited(mut command: Command) -> Result<Run, String> {
                 break Status::TimedOut;
             }
             Ok(None) => thread::sleep(Duration::from_millis(2)),
-            Err(e) => return Err(format!("waiting for rustc failed: {e}")),
+            Err(e) => return Err(concat(&["waiting for rustc failed: ", &e.to_string()])),
         }
     };
     Ok(Run { status, stdout: out.join().unwrap_or_default(), stderr: err.join().unwrap_or_default() })
 }
 
-fn reader(pipe: Option<impl Read + Send + 'static>) -> thread::JoinHandle<Vec<u8>> {
+// A child's output pipe, either of them: one reader thread serves both.
+type Pipe = Box<dyn Read + Send>;
+
+fn reader(pipe: Option<Pipe>) -> thread::JoinHandle<Vec<u8>> {
     thread::spawn(move || {
         let mut bytes = Vec::new();
         if let Some(mut pipe) = pipe {
@@ -249,12 +304,11 @@ fn exit_status(status: std::process::ExitStatus) -> Status {
 
 // What the build says of the generation it kept.
 pub fn kept_text(version: &str, tested: bool, generation: u32) -> String {
+    let generation = generation.to_string();
     if tested {
-        format!("tavrin_macros: checked with {version}: wire generation {generation}")
+        concat(&["tavrin_macros: checked with ", version, ": wire generation ", &generation])
     } else {
-        format!(
-            "tavrin_macros: checked with {version} (untested): keeping wire generation {generation}, the first that passed"
-        )
+        concat(&["tavrin_macros: checked with ", version, " (untested): keeping wire generation ", &generation, ", the first that passed"])
     }
 }
 
@@ -270,23 +324,51 @@ pub fn failed_text(
     failures: &[(u32, String)],
     work: &Path,
 ) -> String {
-    let work = work.display();
+    let work = work.display().to_string();
     match (untested, failures.last()) {
-        (None, Some((generation, reason))) => format!(
-            "the library for wire generation {generation} failed its check with {rustc} ({version}):\n   {reason}\n\
-             This rustc is one the library was tested with, so no other generation is tried. No library was kept;\n\
-             rustc's output is in {work}."
-        ),
+        (None, Some((generation, reason))) => concat(&[
+            "the library for wire generation ",
+            &generation.to_string(),
+            " failed its check with ",
+            rustc,
+            " (",
+            version,
+            "):\n   ",
+            reason,
+            "\nThis rustc is one the library was tested with, so no other generation is tried. No library was kept;\n\
+             rustc's output is in ",
+            &work,
+            ".",
+        ]),
         (Some(tested_releases), _) => {
-            let tried: Vec<String> = failures.iter().map(|f| f.0.to_string()).collect();
-            let details: String = failures.iter().map(|(g, r)| format!("\n   generation {g}: {r}")).collect();
-            format!(
-                "rustc {release} speaks a bridge this library does not know (tried generations {})\n\
-                 {rustc} is {version}, which this library was not tested with (tested: {tested_releases}):{details}\n\
-                 No library was kept; rustc's output is in {work}.",
-                tried.join(", ")
-            )
+            let mut tried = String::new();
+            let mut details = String::new();
+            for (generation, reason) in failures {
+                let generation = generation.to_string();
+                if !tried.is_empty() {
+                    tried.push_str(", ");
+                }
+                tried.push_str(&generation);
+                push_all(&mut details, &["\n   generation ", &generation, ": ", reason]);
+            }
+            concat(&[
+                "rustc ",
+                release,
+                " speaks a bridge this library does not know (tried generations ",
+                &tried,
+                ")\n",
+                rustc,
+                " is ",
+                version,
+                ", which this library was not tested with (tested: ",
+                tested_releases,
+                "):",
+                &details,
+                "\nNo library was kept; rustc's output is in ",
+                &work,
+                ".",
+            ])
         }
-        (None, None) => format!("no library to check with {rustc} ({version})"),
+        (None, None) => concat(&["no library to check with ", rustc, " (", version, ")"]),
     }
 }
