@@ -318,8 +318,12 @@ fn collect(source_dir: &Path, folder: &str, extensions: &[&str], out: &mut Vec<S
         for known in extensions {
             wanted |= *known == extension;
         }
-        if wanted && fs::metadata(found.path()).is_ok_and(|m| m.is_file()) {
-            out.push(relative);
+        if wanted {
+            if let Ok(metadata) = fs::metadata(found.path()) {
+                if metadata.is_file() {
+                    out.push(relative);
+                }
+            }
         }
     }
     Ok(())

@@ -198,7 +198,8 @@ fn link_job(inputs: &Inputs, generated: &Generated, generation: u32, library: &P
 // What the workers share: the tasks not yet taken, the first failure of a compiler run and the metadata
 // step's, and what the metadata step made.
 struct Queue {
-    tasks: Vec<Task>,
+    tasks: Vec<Option<Task>>,
+    next: usize,
     failure: Option<String>,
     metadata_failure: Option<String>,
     generated: Option<Generated>,
@@ -207,9 +208,12 @@ struct Queue {
 // Runs the tasks on up to `limit` workers at a time; the first failure is reported, a compiler's with
 // its first error, before the metadata step's. Returns what the metadata step generated, where it was
 // among the tasks. The worker that runs the metadata step takes no compiler run after it.
-fn run_tasks(inputs: &Inputs, mut tasks: Vec<Task>, limit: usize) -> Result<Option<Generated>, String> {
-    tasks.reverse();
-    let queue = Mutex::new(Queue { tasks, failure: None, metadata_failure: None, generated: None });
+fn run_tasks(inputs: &Inputs, tasks: Vec<Task>, limit: usize) -> Result<Option<Generated>, String> {
+    let mut queued = Vec::with_capacity(tasks.len());
+    for task in tasks {
+        queued.push(Some(task));
+    }
+    let queue = Mutex::new(Queue { tasks: queued, next: 0, failure: None, metadata_failure: None, generated: None });
     thread::scope(|scope| {
         for _ in 0..limit.max(1) {
             scope.spawn(|| work_through(inputs, &queue));
@@ -231,7 +235,7 @@ fn run_tasks(inputs: &Inputs, mut tasks: Vec<Task>, limit: usize) -> Result<Opti
 fn work_through(inputs: &Inputs, queue: &Mutex<Queue>) {
     loop {
         let task = match queue.lock() {
-            Ok(mut queue) => queue.tasks.pop(),
+            Ok(mut queue) => queue.take(),
             Err(_) => None,
         };
         let job = match task {
@@ -254,6 +258,17 @@ fn work_through(inputs: &Inputs, queue: &Mutex<Queue>) {
             }
             return;
         }
+    }
+}
+
+impl Queue {
+    // The next task, in the order given.
+    fn take(&mut self) -> Option<Task> {
+        if self.next == self.tasks.len() {
+            return None;
+        }
+        self.next += 1;
+        self.tasks[self.next - 1].take()
     }
 }
 

@@ -107,14 +107,17 @@ fn run() -> Result<(), String> {
         print_line(&["cargo:warning=", warning]);
     }
     let cache_folder = &layout.cache;
+    // Each variable as `NAME=` and its value, or `NAME` alone where it is not set: no value holds a NUL,
+    // so the NULs between them keep any two settings apart.
     let mut environment = String::new();
     for name in compiler::COMPILER_ENVIRONMENT {
         if !environment.is_empty() {
             environment.push('\0');
         }
-        // As `{:?}` of the variable's value shows it: `None`, or `Some("<value>")` with the value's
-        // quotes, backslashes and control characters escaped.
-        push_all(&mut environment, &[name, "=", &format!("{:?}", env::var(name).ok())]);
+        environment.push_str(name);
+        if let Some(value) = variable(name) {
+            push_all(&mut environment, &["=", &value]);
+        }
     }
     let entry = cache::entry(
         cache_folder,

@@ -34,7 +34,8 @@ pub fn remove(path: &Path) {
 // build in another process namespace that shares the target folder.
 pub fn remove_leftovers(folder: &Path, prefix: &str, started: SystemTime) {
     let Ok(entries) = fs::read_dir(folder) else { return };
-    for entry in entries.flatten() {
+    for entry in entries {
+        let Ok(entry) = entry else { continue };
         let name = entry.file_name();
         let Some(name) = name.to_str() else { continue };
         if !is_dead_staging(name, prefix) {

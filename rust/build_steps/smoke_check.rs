@@ -4,8 +4,7 @@
 // rustc runs in a fresh folder for each try, because a crashing rustc writes
 // its report into its working folder; the folder stays, with rustc's output,
 // only when the check fails. rustc's own output never reaches the terminal.
-use std::fs;
-use std::io::Read;
+use std::fs::{self, File};
 use std::path::{Path, PathBuf};
 use std::process::{Command, Stdio};
 use std::thread;
@@ -39,7 +38,12 @@ struct Expectations {
 fn read_expectations(text: &str) -> Result<Expectations, String> {
     let mut e = Expectations { expansions: Vec::new(), errors: Vec::new() };
     let mut line_start = 0;
-    for line in text.split_inclusive('\n') {
+    while line_start < text.len() {
+        let line_end = match find(&text[line_start..], "\n") {
+            Some(at) => line_start + at + 1,
+            None => text.len(),
+        };
+        let line = &text[line_start..line_end];
         if let Some((code, marker)) = line.split_once("//~ ") {
             let marker = marker.trim_end();
             if let Some(expansion) = marker.strip_prefix("EXPANDS ") {
@@ -62,7 +66,7 @@ fn read_expectations(text: &str) -> Result<Expectations, String> {
                 return Err(concat(&["unknown marker `", marker, "`"]));
             }
         }
-        line_start += line.len();
+        line_start = line_end;
     }
     if e.expansions.is_empty() || e.errors.is_empty() {
         return Err("the smoke crate has no expansion or no error to check".to_owned());
@@ -101,15 +105,17 @@ pub fn check(rustc: &[String], crate_file: &Path, library: &Path, work: &Path) -
         .current_dir(work)
         // -Zunpretty is unstable; this lets a stable compiler print the expansion.
         .env("RUSTC_BOOTSTRAP", "1");
-    let run = run_limited(command)?;
-    let _ = fs::write(work.join("expanded.rs"), &run.stdout);
-    let _ = fs::write(work.join("diagnostics.json"), &run.stderr);
-    match run.status {
+    // rustc writes its expansion and its diagnostics straight into the work folder, where they stay
+    // for a failed check, and they are read back once it has finished.
+    let (expanded_file, diagnostics_file) = (work.join("expanded.rs"), work.join("diagnostics.json"));
+    let status = run_limited(command, &expanded_file, &diagnostics_file)?;
+    match status {
         Status::TimedOut => return Err(concat(&["rustc did not finish within ", &TIME_LIMIT.as_secs().to_string(), " seconds"])),
         Status::Signal(signal) => return Err(concat(&["rustc crashed (signal ", &signal.to_string(), ")"])),
         Status::Exit(101) => return Err("rustc crashed (exit status 101, an internal compiler error)".to_owned()),
         Status::Exit(_) => {}
     }
+    let run = Run { stdout: fs::read(&expanded_file).unwrap_or_default(), stderr: fs::read(&diagnostics_file).unwrap_or_default() };
     judge_diagnostics(&expected, &String::from_utf8_lossy(&run.stderr))?;
     let expanded = String::from_utf8_lossy(&run.stdout);
     let flat = flatten_lines(&expanded);
@@ -149,11 +155,14 @@ fn judge_diagnostics(expected: &Expectations, diagnostics: &str) -> Result<(), S
         }
         let span = primary_span(&diagnostic);
         let mut matched = false;
-        for (i, error) in expected.errors.iter().enumerate() {
+        let mut i = 0;
+        while i < expected.errors.len() {
+            let error = &expected.errors[i];
             if error.message == message && span == Some((error.start, error.end)) {
                 seen[i] = true;
                 matched = true;
             }
+            i += 1;
         }
         if !matched && unexpected.is_none() {
             let at = match span {
@@ -166,7 +175,8 @@ fn judge_diagnostics(expected: &Expectations, diagnostics: &str) -> Result<(), S
     if let Some(reason) = unexpected {
         return Err(reason);
     }
-    for (i, e) in expected.errors.iter().enumerate() {
+    for i in 0..expected.errors.len() {
+        let e = &expected.errors[i];
         if !seen[i] {
             let (start, end) = (e.start.to_string(), e.end.to_string());
             return Err(concat(&["no error `", &e.message, "` at bytes ", &start, "..", &end, " (`", &e.token, "`)"]));
@@ -197,13 +207,21 @@ fn primary_span(diagnostic: &Value) -> Option<(usize, usize)> {
 // keeps the source's comments, so the markers themselves are left out.
 fn flatten_lines(text: &str) -> String {
     let mut flat = String::with_capacity(text.len());
-    for (i, line) in text.split('\n').enumerate() {
-        if i > 0 {
-            flat.push(' ');
-        }
+    let mut rest = text;
+    loop {
+        let (line, more) = match rest.split_once('\n') {
+            Some((line, more)) => (line, Some(more)),
+            None => (rest, None),
+        };
         flat.push_str(without_marker(line));
+        match more {
+            Some(more) => {
+                flat.push(' ');
+                rest = more;
+            }
+            None => return flat,
+        }
     }
-    flat
 }
 
 fn without_marker(line: &str) -> &str {
@@ -211,7 +229,15 @@ fn without_marker(line: &str) -> &str {
         Some((code, _)) => code,
         None => line,
     };
-    code.trim_matches(' ')
+    let bytes = code.as_bytes();
+    let (mut start, mut end) = (0, bytes.len());
+    while start < end && bytes[start] == b' ' {
+        start += 1;
+    }
+    while end > start && bytes[end - 1] == b' ' {
+        end -= 1;
+    }
+    &code[start..end]
 }
 
 // Tries each candidate library in order; the first that passes is the
@@ -252,45 +278,37 @@ enum Status {
 }
 
 struct Run {
-    status: Status,
     stdout: Vec<u8>,
     stderr: Vec<u8>,
 }
 
-fn run_limited(mut command: Command) -> Result<Run, String> {
-    let mut child = match command.stdin(Stdio::null()).stdout(Stdio::piped()).stderr(Stdio::piped()).spawn() {
+// Runs rustc with its standard output and error in these files, and kills it past the time limit.
+fn run_limited(mut command: Command, stdout_file: &Path, stderr_file: &Path) -> Result<Status, String> {
+    let (stdout, stderr) = (output_file(stdout_file)?, output_file(stderr_file)?);
+    let mut child = match command.stdin(Stdio::null()).stdout(stdout).stderr(stderr).spawn() {
         Ok(child) => child,
         Err(e) => return Err(concat(&["rustc could not be started: ", &e.to_string()])),
     };
-    let out = reader(child.stdout.take().map(|pipe| Box::new(pipe) as Pipe));
-    let err = reader(child.stderr.take().map(|pipe| Box::new(pipe) as Pipe));
     let started = Instant::now();
-    let status = loop {
+    loop {
         match child.try_wait() {
-            Ok(Some(status)) => break exit_status(status),
+            Ok(Some(status)) => return Ok(exit_status(status)),
             Ok(None) if started.elapsed() > TIME_LIMIT => {
                 let _ = child.kill();
                 let _ = child.wait();
-                break Status::TimedOut;
+                return Ok(Status::TimedOut);
             }
             Ok(None) => thread::sleep(Duration::from_millis(2)),
             Err(e) => return Err(concat(&["waiting for rustc failed: ", &e.to_string()])),
         }
-    };
-    Ok(Run { status, stdout: out.join().unwrap_or_default(), stderr: err.join().unwrap_or_default() })
+    }
 }
 
-// A child's output pipe, either of them: one reader thread serves both.
-type Pipe = Box<dyn Read + Send>;
-
-fn reader(pipe: Option<Pipe>) -> thread::JoinHandle<Vec<u8>> {
-    thread::spawn(move || {
-        let mut bytes = Vec::new();
-        if let Some(mut pipe) = pipe {
-            let _ = pipe.read_to_end(&mut bytes);
-        }
-        bytes
-    })
+fn output_file(path: &Path) -> Result<File, String> {
+    match File::create(path) {
+        Ok(file) => Ok(file),
+        Err(e) => Err(io_failure("creating", path, &e)),
+    }
 }
 
 fn exit_status(status: std::process::ExitStatus) -> Status {

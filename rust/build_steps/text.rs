@@ -78,7 +78,7 @@ pub fn has_any(text: &str, needles: &[&str]) -> bool {
 }
 
 // The parts as one line of standard output, for cargo (`cargo:` instructions) or for `-vv`. A failed
-// write is let go, as `println!` would not.
+// write panics, as `println!` does.
 pub fn print_line(parts: &[&str]) {
     use std::io::Write;
     let mut line = concat(parts);

@@ -87,10 +87,14 @@ pub fn first_lines(output: &str) -> String {
     let mut kinds: Vec<Option<usize>> = Vec::with_capacity(lines.len());
     let mut best: Option<usize> = None;
     let mut start = None;
-    for (i, line) in lines.iter().enumerate() {
-        let kind = kind_of(line);
+    for i in 0..lines.len() {
+        let kind = kind_of(lines[i]);
         if let Some(k) = kind {
-            if best.map_or(true, |b| k < b) {
+            let better = match best {
+                Some(b) => k < b,
+                None => true,
+            };
+            if better {
                 best = Some(k);
                 start = Some(i);
             }
@@ -101,8 +105,8 @@ pub fn first_lines(output: &str) -> String {
         Some(start) => start,
         None => {
             let mut summary = 0;
-            for (i, line) in lines.iter().enumerate() {
-                if has_any(line, SUMMARIES) {
+            for i in 0..lines.len() {
+                if has_any(lines[i], SUMMARIES) {
                     summary = i;
                     break;
                 }
@@ -121,11 +125,11 @@ pub fn first_lines(output: &str) -> String {
         end += 1;
     }
     let mut text = String::new();
-    for (i, line) in lines[start..end].iter().enumerate() {
-        if i > 0 {
+    for i in start..end {
+        if i > start {
             text.push('\n');
         }
-        text.push_str(line);
+        text.push_str(lines[i]);
     }
     text
 }
