@@ -80,7 +80,7 @@ pub fn build(inputs: &Inputs) -> Result<Built, String> {
         tasks.push(Task::Compile(compile_job(&concat(&["generation_", &generation]), &flags, &generation_source, work)));
     }
     let generated = run_tasks(inputs, tasks, inputs.jobs + 1)?;
-    let Some(generated) = generated else { return Err(failed("the metadata step panicked".to_owned())) };
+    let Some(generated) = generated else { return Err(failed("the metadata step did not run".to_owned())) };
 
     let metadata_object = work.join("metadata.o");
     let args = vec![
