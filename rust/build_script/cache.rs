@@ -21,7 +21,7 @@ use std::time::SystemTime;
 
 use crate::build_steps::description::Description;
 use crate::build_steps::{layout, platform};
-use crate::build_steps::text::{concat, push_all, replaced};
+use crate::build_steps::text::{concat, push_all, replaced, split_once};
 use crate::content_hash::{self, ContentHash};
 use crate::staging;
 
@@ -213,7 +213,7 @@ fn recorded(record: &str, name: &str) -> Option<(u64, u64)> {
     for line in record.lines() {
         let Some(rest) = line.strip_prefix(name) else { continue };
         let Some(rest) = rest.strip_prefix(' ') else { continue };
-        let (length, hash) = rest.split_once(' ')?;
+        let (length, hash) = split_once(rest, " ")?;
         return Some((length.parse().ok()?, u64::from_str_radix(hash, 16).ok()?));
     }
     None

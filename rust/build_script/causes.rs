@@ -5,7 +5,7 @@
 // case: tests/cargo/run_cargo_tests.py "a C compiler as CXX"
 use std::path::Path;
 
-use crate::build_steps::text::{concat, has, has_any};
+use crate::build_steps::text::{concat, has, has_any, split_once};
 use crate::build_steps::tool_output;
 use crate::compiler::Compiler;
 
@@ -127,7 +127,18 @@ fn is_undefined_runtime_symbol(line: &str) -> bool {
 pub fn of_failed_check(compiler: &Compiler) -> Option<String> {
     for flag in &compiler.flags {
         let Some(list) = flag.strip_prefix("-fsanitize=") else { continue };
-        for sanitizer in list.split(',') {
+        let mut rest = Some(list);
+        while let Some(sanitizers) = rest {
+            let sanitizer = match split_once(sanitizers, ",") {
+                Some((first, more)) => {
+                    rest = Some(more);
+                    first
+                }
+                None => {
+                    rest = None;
+                    sanitizers
+                }
+            };
             if is_one_of(sanitizer, UNLOADABLE_SANITIZERS) {
                 return Some(concat(&[
                     &compiler.flags_origin,

@@ -79,13 +79,15 @@ fn run() -> Result<(), String> {
         variable("HOST").as_deref(),
         variable("RUSTC_LINKER").as_deref(),
     );
-    let jobs = match variable("NUM_JOBS").map(|n| n.parse()) {
-        Some(Ok(n)) => n,
-        _ => 2,
-    };
+    let mut jobs = 2;
+    if let Some(n) = variable("NUM_JOBS") {
+        if let Ok(n) = n.parse::<u32>() {
+            jobs = n as usize;
+        }
+    }
     rustdoc_channel::emit(&rustc.release);
 
-    for base in ["CXX", "CXXFLAGS"] {
+    for base in &["CXX", "CXXFLAGS"] {
         for name in compiler::variable_names(base, &rustc.host) {
             print_line(&["cargo:rerun-if-env-changed=", &name]);
         }

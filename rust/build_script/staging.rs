@@ -11,7 +11,7 @@ use std::path::{Path, PathBuf};
 use std::time::SystemTime;
 
 use crate::build_steps::platform;
-use crate::build_steps::text::concat;
+use crate::build_steps::text::{concat, rsplit_once};
 
 // Where this process stages `name` in `folder`; a further word in `name`
 // tells apart two things it stages beside one place.
@@ -55,7 +55,7 @@ fn is_dead_staging(name: &str, prefix: &str) -> bool {
     if !staged.starts_with(prefix) {
         return false;
     }
-    let Some((_, writer)) = staged.rsplit_once('.') else { return false };
+    let Some((_, writer)) = rsplit_once(staged, b'.') else { return false };
     match writer.parse::<u32>() {
         Ok(pid) => pid != std::process::id() && !platform::process_is_running(pid),
         Err(_) => false,

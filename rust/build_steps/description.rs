@@ -3,7 +3,7 @@ use std::fs;
 use std::path::Path;
 
 use super::layout::{LIBRARY_LIST, RELEASES_LIST};
-use super::text::{concat, push_all};
+use super::text::{concat, end_at_any, push_all, split_once};
 
 pub struct Description {
     // Each batch's sources, relative to src/, in the order they are included.
@@ -136,10 +136,10 @@ fn release_text(release: (u32, u32)) -> String {
 
 // "1.95" or "1.95.0-nightly" gives (1, 95).
 pub fn major_minor(release: &str) -> Option<(u32, u32)> {
-    let end = release.find(['.', '-']).unwrap_or(release.len());
+    let end = end_at_any(release, b".-");
     let major = release[..end].parse().ok()?;
     let rest = release.get(end + 1..)?;
-    let end = rest.find(['.', '-']).unwrap_or(rest.len());
+    let end = end_at_any(rest, b".-");
     Some((major, rest[..end].parse().ok()?))
 }
 
@@ -163,7 +163,7 @@ fn entries(source_dir: &Path, name: &str) -> Result<Vec<(String, String)>, Strin
         if line.is_empty() || line.starts_with('#') {
             continue;
         }
-        match line.split_once(": ") {
+        match split_once(line, ": ") {
             Some((key, value)) => out.push((key.trim().to_owned(), value.trim().to_owned())),
             None => return Err(concat(&[name, ": `", line, "` is not `key: value`"])),
         }

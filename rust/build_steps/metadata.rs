@@ -38,8 +38,8 @@ pub fn run_declaration_crate(
     let shown = command_text(rustc);
     let output_file = work.join(file_name);
     let mut command = rustc.to_vec();
-    for arg in ["--crate-type", "proc-macro", "--crate-name", "tavrin_macros", "--edition", "2021"] {
-        command.push(arg.to_owned());
+    for arg in &["--crate-type", "proc-macro", "--crate-name", "tavrin_macros", "--edition", "2021"] {
+        command.push((*arg).to_owned());
     }
     command.push(concat(&["--remap-path-prefix=", &source_dir.display().to_string(), "=", REMAPPED_SOURCE]));
     command.push(concat(&["--remap-path-prefix=", &work.display().to_string(), "=."]));

@@ -12,7 +12,7 @@ use std::time::{Duration, Instant};
 
 use super::json::Value;
 use super::layout::generation_folder;
-use super::text::{concat, find, has, push_all};
+use super::text::{concat, find, has, push_all, split_once};
 use super::tool_output::io_failure;
 
 // A guard against a hung compiler only.
@@ -44,12 +44,12 @@ fn read_expectations(text: &str) -> Result<Expectations, String> {
             None => text.len(),
         };
         let line = &text[line_start..line_end];
-        if let Some((code, marker)) = line.split_once("//~ ") {
+        if let Some((code, marker)) = split_once(line, "//~ ") {
             let marker = marker.trim_end();
             if let Some(expansion) = marker.strip_prefix("EXPANDS ") {
                 e.expansions.push(expansion.to_owned());
             } else if let Some(rest) = marker.strip_prefix("ERROR at `") {
-                let Some((token, message)) = rest.split_once("`: ") else {
+                let Some((token, message)) = split_once(rest, "`: ") else {
                     return Err(concat(&["bad marker `", marker, "`"]));
                 };
                 let Some(at) = find(code, token) else {
@@ -93,11 +93,11 @@ pub fn check(rustc: &[String], crate_file: &Path, library: &Path, work: &Path) -
     let Some((program, args)) = rustc.split_first() else { return Err("the rustc command is empty".to_owned()) };
     let mut command = Command::new(program);
     command.args(args);
-    for arg in ["--edition", "2021", "--crate-type", "lib", "--crate-name", "tavrin_smoke_check"] {
-        command.arg(arg);
+    for arg in &["--edition", "2021", "--crate-type", "lib", "--crate-name", "tavrin_smoke_check"] {
+        command.arg(*arg);
     }
-    for arg in ["--error-format=json", "-Zunpretty=expanded", "--extern"] {
-        command.arg(arg);
+    for arg in &["--error-format=json", "-Zunpretty=expanded", "--extern"] {
+        command.arg(*arg);
     }
     command
         .arg(concat(&["tavrin_macros=", &library.display().to_string()]))
@@ -209,7 +209,7 @@ fn flatten_lines(text: &str) -> String {
     let mut flat = String::with_capacity(text.len());
     let mut rest = text;
     loop {
-        let (line, more) = match rest.split_once('\n') {
+        let (line, more) = match split_once(rest, "\n") {
             Some((line, more)) => (line, Some(more)),
             None => (rest, None),
         };
@@ -225,7 +225,7 @@ fn flatten_lines(text: &str) -> String {
 }
 
 fn without_marker(line: &str) -> &str {
-    let code = match line.split_once("//~") {
+    let code = match split_once(line, "//~") {
         Some((code, _)) => code,
         None => line,
     };

@@ -67,6 +67,35 @@ pub fn find(text: &str, needle: &str) -> Option<usize> {
     None
 }
 
+// The text before the first `separator` and the text after it.
+pub fn split_once<'a>(text: &'a str, separator: &str) -> Option<(&'a str, &'a str)> {
+    let at = find(text, separator)?;
+    Some((&text[..at], &text[at + separator.len()..]))
+}
+
+// The text before the last `separator` (one ASCII byte) and the text after it.
+pub fn rsplit_once(text: &str, separator: u8) -> Option<(&str, &str)> {
+    let bytes = text.as_bytes();
+    let mut at = bytes.len();
+    while at > 0 {
+        at -= 1;
+        if bytes[at] == separator {
+            return Some((&text[..at], &text[at + 1..]));
+        }
+    }
+    None
+}
+
+// Where the first of these ASCII bytes is, or the end of the text.
+pub fn end_at_any(text: &str, separators: &[u8]) -> usize {
+    let bytes = text.as_bytes();
+    let mut at = 0;
+    while at < bytes.len() && !separators.contains(&bytes[at]) {
+        at += 1;
+    }
+    at
+}
+
 // Whether any of `needles` is in `text`.
 pub fn has_any(text: &str, needles: &[&str]) -> bool {
     for needle in needles {
@@ -104,5 +133,11 @@ mod tests {
             assert_eq!(find(text, needle), at, "{needle} in {text}");
         }
         assert!(has_any("ld: undefined reference to x", &["none", "undefined reference"]));
+        assert_eq!(split_once("key: value: more", ": "), Some(("key", "value: more")));
+        assert_eq!(split_once("no separator", ": "), None);
+        assert_eq!(rsplit_once(".name.1234", b'.'), Some((".name", "1234")));
+        assert_eq!(rsplit_once("none", b'.'), None);
+        assert_eq!(end_at_any("1.95.0-nightly", b".-"), 1);
+        assert_eq!(end_at_any("95", b".-"), 2);
     }
 }
