@@ -21,6 +21,7 @@ use std::time::SystemTime;
 
 use crate::build_steps::description::Description;
 use crate::build_steps::{layout, platform};
+use crate::build_steps::text::{concat, push_all, replaced, split_once};
 use crate::content_hash::{self, ContentHash};
 use crate::staging;
 
@@ -53,8 +54,14 @@ pub enum Lookup {
 
 impl Held {
     pub fn read(library: &Path, metadata: &Path, generation: u32) -> Result<Held, String> {
-        let read = |path: &Path| fs::read(path).map_err(|e| format!("tavrin: reading {} failed: {e}", path.display()));
-        Ok(Held { library: read(library)?, metadata: read(metadata)?, generation })
+        Ok(Held { library: read_file(library)?, metadata: read_file(metadata)?, generation })
+    }
+}
+
+fn read_file(path: &Path) -> Result<Vec<u8>, String> {
+    match fs::read(path) {
+        Ok(bytes) => Ok(bytes),
+        Err(e) => Err(concat(&["tavrin: reading ", &path.display().to_string(), " failed: ", &e.to_string()])),
     }
 }
 
@@ -65,7 +72,7 @@ impl Entry {
         let record = match read_regular(&self.folder.join(RECORD_FILE)) {
             Ok(record) => record,
             Err(e) if e.kind() == io::ErrorKind::NotFound => return Lookup::Missing,
-            Err(e) => return self.damaged(&format!("its record `{RECORD_FILE}` is unreadable: {e}")),
+            Err(e) => return self.damaged(&concat(&["its record `", RECORD_FILE, "` is unreadable: ", &e.to_string()])),
         };
         match self.check(&String::from_utf8_lossy(&record)) {
             Ok(held) => Lookup::Hit(held),
@@ -74,37 +81,52 @@ impl Entry {
     }
 
     fn damaged(&self, problem: &str) -> Lookup {
-        Lookup::Damaged(format!(
-            "tavrin: the library cache entry {} is damaged ({}); building the library again",
-            self.folder.display(),
-            problem.replace('\n', " ")
-        ))
+        Lookup::Damaged(concat(&[
+            "tavrin: the library cache entry ",
+            &self.folder.display().to_string(),
+            " is damaged (",
+            &replaced(problem, '\n', " "),
+            "); building the library again",
+        ]))
     }
 
     // Reads each file that the record names and holds it to its stored
     // length and hash; a length is looked at before the file is read.
     fn check(&self, record: &str) -> Result<Held, String> {
-        let mut contents = Vec::new();
-        for name in [platform::LIBRARY_FILE, METADATA_FILE, GENERATION_FILE] {
-            let (length, hash) = recorded(record, name).ok_or_else(|| format!("its record has no line for {name}"))?;
-            let path = self.folder.join(name);
-            let found = fs::metadata(&path).map_err(|e| format!("{name} is unreadable: {e}"))?;
-            if !found.is_file() {
-                return Err(format!("{name} is not a file"));
-            }
-            if found.len() != length {
-                return Err(format!("{name} holds {} bytes, not the {length} that were stored", found.len()));
-            }
-            let bytes = fs::read(&path).map_err(|e| format!("{name} is unreadable: {e}"))?;
-            if bytes.len() as u64 != length || content_hash::of(&bytes) != hash {
-                return Err(format!("{name} holds other bytes than were stored"));
-            }
-            contents.push(bytes);
-        }
-        let generation = String::from_utf8_lossy(&contents[2]).trim().parse().map_err(|_| "its generation is not a number")?;
-        let metadata = contents.swap_remove(1);
-        let library = contents.swap_remove(0);
+        let library = self.checked(record, platform::LIBRARY_FILE)?;
+        let metadata = self.checked(record, METADATA_FILE)?;
+        let generation = self.checked(record, GENERATION_FILE)?;
+        let generation = match String::from_utf8_lossy(&generation).trim().parse() {
+            Ok(generation) => generation,
+            Err(_) => return Err("its generation is not a number".to_owned()),
+        };
         Ok(Held { library, metadata, generation })
+    }
+
+    fn checked(&self, record: &str, name: &str) -> Result<Vec<u8>, String> {
+        let Some((length, hash)) = recorded(record, name) else {
+            return Err(concat(&["its record has no line for ", name]));
+        };
+        let path = self.folder.join(name);
+        let found = match fs::metadata(&path) {
+            Ok(found) => found,
+            Err(e) => return Err(concat(&[name, " is unreadable: ", &e.to_string()])),
+        };
+        if !found.is_file() {
+            return Err(concat(&[name, " is not a file"]));
+        }
+        if found.len() != length {
+            let (found, stored) = (found.len().to_string(), length.to_string());
+            return Err(concat(&[name, " holds ", &found, " bytes, not the ", &stored, " that were stored"]));
+        }
+        let bytes = match fs::read(&path) {
+            Ok(bytes) => bytes,
+            Err(e) => return Err(concat(&[name, " is unreadable: ", &e.to_string()])),
+        };
+        if bytes.len() as u64 != length || content_hash::of(&bytes) != hash {
+            return Err(concat(&[name, " holds other bytes than were stored"]));
+        }
+        Ok(bytes)
     }
 
     // Keeps what a build made. A whole entry that is there (another
@@ -115,59 +137,86 @@ impl Entry {
     // for a moment, by builds that store or mend it at the same time, and a
     // look into the entry finds it whole, or without its record (missing).
     pub fn store(&self, held: &Held) -> Result<(), String> {
-        if matches!(self.load(), Lookup::Hit(_)) {
+        if let Lookup::Hit(_) = self.load() {
             return Ok(());
         }
-        self.write(held).map_err(|e| format!("tavrin: storing the library in {} failed: {e}", self.folder.display()))
+        match self.write(held) {
+            Ok(()) => Ok(()),
+            Err(e) => Err(concat(&[
+                "tavrin: storing the library in ",
+                &self.folder.display().to_string(),
+                " failed: ",
+                &e.to_string(),
+            ])),
+        }
     }
 
     fn write(&self, held: &Held) -> io::Result<()> {
-        if fs::symlink_metadata(&self.folder).is_ok_and(|found| !found.is_dir()) {
-            // A file cannot be a whole entry.
-            let _ = fs::remove_file(&self.folder);
+        if let Ok(found) = fs::symlink_metadata(&self.folder) {
+            if !found.is_dir() {
+                // A file cannot be a whole entry.
+                let _ = fs::remove_file(&self.folder);
+            }
         }
         fs::create_dir_all(&self.folder)?;
-        let generation = format!("{}\n", held.generation);
-        let files = [
-            (platform::LIBRARY_FILE, &held.library[..]),
-            (METADATA_FILE, &held.metadata[..]),
-            (GENERATION_FILE, generation.as_bytes()),
-        ];
+        let mut generation = held.generation.to_string();
+        generation.push('\n');
         let mut record = String::new();
-        for (name, bytes) in files {
-            self.place(name, bytes)?;
-            record.push_str(&format!("{name} {} {:016x}\n", bytes.len(), content_hash::of(bytes)));
-        }
-        self.place(RECORD_FILE, record.as_bytes())
+        self.place(platform::LIBRARY_FILE, &held.library, &mut record)?;
+        self.place(METADATA_FILE, &held.metadata, &mut record)?;
+        self.place(GENERATION_FILE, generation.as_bytes(), &mut record)?;
+        self.place(RECORD_FILE, record.as_bytes(), &mut String::new())
     }
 
     // Stages one file as `.<key>-<name>.<pid>` in the cache folder, which a
     // later build removes should this one be killed, and renames it into
-    // the entry. What fails to be written is removed at once: a full disk
+    // the entry; then adds its line to the record. What fails to be written is removed at once: a full disk
     // leaves no part of a library behind.
-    fn place(&self, name: &str, bytes: &[u8]) -> io::Result<()> {
-        let key = self.folder.file_name().unwrap_or_default().to_string_lossy();
-        let staged = staging::staged_path(self.folder.parent().unwrap_or(Path::new(".")), &format!("{key}-{name}"));
+    fn place(&self, name: &str, bytes: &[u8], record: &mut String) -> io::Result<()> {
+        let key = match self.folder.file_name() {
+            Some(key) => key.to_string_lossy().into_owned(),
+            None => String::new(),
+        };
+        let cache_folder = self.folder.parent().unwrap_or(Path::new("."));
+        let staged = staging::staged_path(cache_folder, &concat(&[&key, "-", name]));
         let destination = self.folder.join(name);
-        let placed = fs::write(&staged, bytes).and_then(|()| {
+        let mut placed = fs::write(&staged, bytes);
+        if placed.is_ok() {
             if destination.is_dir() {
                 // A folder in a file's place is no part of a whole entry.
                 let _ = fs::remove_dir_all(&destination);
             }
-            fs::rename(&staged, &destination)
-        });
+            placed = fs::rename(&staged, &destination);
+        }
         if placed.is_err() {
             staging::remove(&staged);
         }
-        placed
+        placed?;
+        push_all(record, &[name, " ", &bytes.len().to_string(), " ", &hex16(content_hash::of(bytes)), "\n"]);
+        Ok(())
     }
+}
+
+// A hash as the records and the cache's entries write it: 16 lower-case hexadecimal digits.
+pub fn hex16(value: u64) -> String {
+    let mut text = String::with_capacity(16);
+    let mut shift = 64;
+    while shift > 0 {
+        shift -= 4;
+        text.push(b"0123456789abcdef"[((value >> shift) & 15) as usize] as char);
+    }
+    text
 }
 
 // The stored length and hash of `name`, from its line `<name> <length> <hash>`.
 fn recorded(record: &str, name: &str) -> Option<(u64, u64)> {
-    let line = record.lines().find_map(|line| line.strip_prefix(name)?.strip_prefix(' '))?;
-    let (length, hash) = line.split_once(' ')?;
-    Some((length.parse().ok()?, u64::from_str_radix(hash, 16).ok()?))
+    for line in record.lines() {
+        let Some(rest) = line.strip_prefix(name) else { continue };
+        let Some(rest) = rest.strip_prefix(' ') else { continue };
+        let (length, hash) = split_once(rest, " ")?;
+        return Some((length.parse().ok()?, u64::from_str_radix(hash, 16).ok()?));
+    }
+    None
 }
 
 // The cache entry for these inputs, in `<cache folder>/<key>`. What killed
@@ -185,12 +234,14 @@ pub fn entry(
         key.item(input);
     }
     for file in keyed_files(source_dir, description)? {
-        let bytes = read_regular(&source_dir.join(&file))
-            .map_err(|e| format!("tavrin: reading {file} for the library cache failed: {e}"))?;
+        let bytes = match read_regular(&source_dir.join(&file)) {
+            Ok(bytes) => bytes,
+            Err(e) => return Err(concat(&["tavrin: reading ", &file, " for the library cache failed: ", &e.to_string()])),
+        };
         key.item(file.as_bytes());
         key.item(&bytes);
     }
-    Ok(Entry { folder: cache_folder.join(format!("{:016x}", key.value())) })
+    Ok(Entry { folder: cache_folder.join(hex16(key.value())) })
 }
 
 // The files the build reads, relative to the source folder and sorted: the
@@ -203,41 +254,83 @@ pub fn keyed_files(source_dir: &Path, description: &Description) -> Result<Vec<S
         layout::DECLARATION_CRATE.to_owned(),
         layout::SMOKE_CRATE.to_owned(),
     ];
-    for source in description.batches.iter().flatten().chain([&description.generation_source]) {
-        files.push(format!("src/{source}"));
+    for batch in &description.batches {
+        for source in batch {
+            files.push(concat(&["src/", source]));
+        }
     }
+    files.push(concat(&["src/", &description.generation_source]));
     collect(source_dir, "src", HEADER_EXTENSIONS, &mut files)?;
     for folder in BUILD_FOLDERS {
         collect(source_dir, folder, &["rs"], &mut files)?;
     }
-    files.sort();
-    files.dedup();
-    Ok(files)
+    Ok(sorted_unique(files))
+}
+
+// The names in byte order, each once. An insertion into a sorted list: a
+// few hundred names, and a plain loop to compile.
+fn sorted_unique(names: Vec<String>) -> Vec<String> {
+    let mut sorted: Vec<String> = Vec::with_capacity(names.len());
+    for name in names {
+        let mut at = sorted.len();
+        while at > 0 && sorted[at - 1].as_str() > name.as_str() {
+            at -= 1;
+        }
+        if at == 0 || sorted[at - 1] != name {
+            sorted.insert(at, name);
+        }
+    }
+    sorted
 }
 
 // The regular files (or links to one) under `folder` with one of these
 // extensions. Hidden names are left out, which editors give their lock and
 // swap files; so is a link that leads nowhere, and anything but a file.
 fn collect(source_dir: &Path, folder: &str, extensions: &[&str], out: &mut Vec<String>) -> Result<(), String> {
-    let failed = |e: io::Error| format!("tavrin: reading {folder} for the library cache failed: {e}");
-    for found in fs::read_dir(source_dir.join(folder)).map_err(failed)? {
-        let found = found.map_err(failed)?;
+    let entries = match fs::read_dir(source_dir.join(folder)) {
+        Ok(entries) => entries,
+        Err(e) => return Err(unreadable_folder(folder, &e)),
+    };
+    for found in entries {
+        let found = match found {
+            Ok(found) => found,
+            Err(e) => return Err(unreadable_folder(folder, &e)),
+        };
         let name = found.file_name();
         let Some(name) = name.to_str() else { continue };
-        if name.starts_with(['.', '#']) {
+        if name.starts_with('.') || name.starts_with('#') {
             continue;
         }
-        let relative = format!("{folder}/{name}");
-        if found.file_type().map_err(failed)?.is_dir() {
+        let relative = concat(&[folder, "/", name]);
+        let is_dir = match found.file_type() {
+            Ok(kind) => kind.is_dir(),
+            Err(e) => return Err(unreadable_folder(folder, &e)),
+        };
+        if is_dir {
             collect(source_dir, &relative, extensions, out)?;
             continue;
         }
-        let extension = Path::new(name).extension().and_then(|e| e.to_str()).unwrap_or("");
-        if extensions.contains(&extension) && fs::metadata(found.path()).is_ok_and(|m| m.is_file()) {
-            out.push(relative);
+        let extension = match name.rfind('.') {
+            Some(dot) if dot > 0 => &name[dot + 1..],
+            _ => "",
+        };
+        let mut wanted = false;
+        for known in extensions {
+            wanted |= *known == extension;
+        }
+        if wanted {
+            if let Ok(metadata) = fs::metadata(found.path()) {
+                if metadata.is_file() {
+                    out.push(relative);
+                }
+            }
         }
     }
     Ok(())
+}
+
+fn unreadable_folder(folder: &str, e: &io::Error) -> String {
+    concat(&["tavrin: reading ", folder, " for the library cache failed: ", &e.to_string()])
 }
 
 // A file's bytes, refused unless it is a regular file: reading a pipe would

@@ -18,6 +18,8 @@
 // run's own, and a warning says both.
 use std::path::{Path, PathBuf};
 
+use crate::build_steps::text::concat;
+
 pub struct Folders {
     // Where a copy of the library must be for the dependents to find it.
     pub dependency_folder: PathBuf,
@@ -28,36 +30,50 @@ pub struct Folders {
 }
 
 pub fn folders(out_dir: &Path, package: &str) -> Folders {
-    let named = |path: Option<&Path>, test: &dyn Fn(&str) -> bool| {
-        path.and_then(Path::file_name).and_then(|n| n.to_str()).is_some_and(test)
-    };
     let unit = out_dir.parent();
-    let stable_build = unit.and_then(Path::parent);
-    let stable_unit = |n: &str| n.strip_prefix(package).and_then(|r| r.strip_prefix('-')).is_some_and(is_hash);
-    if named(out_dir.parent(), &stable_unit) && named(stable_build, &|n| n == "build") {
-        let profile = stable_build.and_then(Path::parent).unwrap_or(out_dir);
+    let above_unit = unit.and_then(Path::parent);
+    let unit_name = name_of(unit);
+    // The stable layout: `<profile>/build/<package>-<hash>/out`.
+    let stable_unit = match unit_name.strip_prefix(package) {
+        Some(rest) => rest.strip_prefix('-').is_some_and(is_hash),
+        None => false,
+    };
+    if stable_unit && name_of(above_unit) == "build" {
+        let profile = above_unit.and_then(Path::parent).unwrap_or(out_dir);
         let deps = profile.join("deps");
         if deps.is_dir() {
             return Folders { dependency_folder: deps, cache: shared_cache(profile), warning: None };
         }
     }
-    let per_unit_package = unit.and_then(Path::parent);
-    let per_unit_build = per_unit_package.and_then(Path::parent);
-    if named(unit, &is_hash) && named(per_unit_package, &|n| n == package) && named(per_unit_build, &|n| n == "build") {
+    // The per-unit layout: `<profile>/build/<package>/<hash>/out`.
+    let per_unit_build = above_unit.and_then(Path::parent);
+    if is_hash(unit_name) && name_of(above_unit) == package && name_of(per_unit_build) == "build" {
         let profile = per_unit_build.and_then(Path::parent).unwrap_or(out_dir);
         return Folders { dependency_folder: out_dir.to_owned(), cache: shared_cache(profile), warning: None };
     }
     Folders {
         dependency_folder: out_dir.to_owned(),
         cache: out_dir.join("tavrin-cache"),
-        warning: Some(format!(
-            "tavrin: OUT_DIR {} is in no cargo layout this build knows (`<profile>/build/{package}-<hash>/out`, \
-             or `<profile>/build/{package}/<hash>/out`), so the deps folder that the dependents search is unknown: \
+        warning: Some(concat(&[
+            "tavrin: OUT_DIR ",
+            &out_dir.display().to_string(),
+            " is in no cargo layout this build knows (`<profile>/build/",
+            package,
+            "-<hash>/out`, or `<profile>/build/",
+            package,
+            "/<hash>/out`), so the deps folder that the dependents search is unknown: \
              the library is put in OUT_DIR, which newer cargo layouts pass to the dependents, and is cached for \
              this build folder alone. If a dependent's rustc or rustdoc cannot find crate `tavrin_macros`, \
              build with a cargo whose layout is one of those two.",
-            out_dir.display()
-        )),
+        ])),
+    }
+}
+
+// A folder's own name, or nothing where there is none or it is not text.
+fn name_of(path: Option<&Path>) -> &str {
+    match path.and_then(Path::file_name) {
+        Some(name) => name.to_str().unwrap_or(""),
+        None => "",
     }
 }
 
@@ -67,7 +83,11 @@ fn shared_cache(profile: &Path) -> PathBuf {
 
 // cargo's unit hashes: 16 lower-case hexadecimal digits.
 fn is_hash(text: &str) -> bool {
-    text.len() == 16 && text.bytes().all(|b| b.is_ascii_digit() || (b'a'..=b'f').contains(&b))
+    let mut hex = text.len() == 16;
+    for b in text.bytes() {
+        hex &= b.is_ascii_digit() || (b'a'..=b'f').contains(&b);
+    }
+    hex
 }
 
 #[cfg(test)]

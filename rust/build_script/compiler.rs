@@ -7,6 +7,7 @@
 use std::env;
 use std::process::Command;
 
+use crate::build_steps::text::{concat, push_all, replaced};
 use crate::build_steps::tool_output::command_text;
 
 pub struct Compiler {
@@ -30,46 +31,68 @@ pub const COMPILER_ENVIRONMENT: &[&str] =
 // The names a variable is looked up under, in order.
 pub fn variable_names(base: &str, host: &str) -> Vec<String> {
     vec![
-        format!("{base}_{host}"),
-        format!("{base}_{}", host.replace('-', "_")),
-        format!("HOST_{base}"),
+        concat(&[base, "_", host]),
+        concat(&[base, "_", &replaced(host, '-', "_")]),
+        concat(&["HOST_", base]),
         base.to_owned(),
     ]
 }
 
+// The first of the names that is set to more than whitespace, and its value.
 fn lookup(base: &str, host: &str) -> Option<(String, String)> {
-    variable_names(base, host)
-        .into_iter()
-        .find_map(|name| env::var(&name).ok().filter(|v| !v.trim().is_empty()).map(|v| (name, v)))
+    for name in variable_names(base, host) {
+        if let Ok(value) = env::var(&name) {
+            if !value.trim().is_empty() {
+                return Some((name, value));
+            }
+        }
+    }
+    None
+}
+
+fn words(text: &str) -> Vec<String> {
+    let mut words = Vec::new();
+    for word in text.split_whitespace() {
+        words.push(word.to_owned());
+    }
+    words
 }
 
 pub fn find(host: &str) -> Result<Compiler, String> {
     let (origin, command) = match lookup("CXX", host) {
-        Some((name, value)) => (format!("from {name}"), value),
+        Some((name, value)) => (concat(&["from ", &name]), value),
         None => ("the default, as CXX is not set".to_owned(), "c++".to_owned()),
     };
-    let command: Vec<String> = command.split_whitespace().map(str::to_owned).collect();
+    let command = words(&command);
     let (flags_origin, flags) = match lookup("CXXFLAGS", host) {
-        Some((name, value)) => (name, value.split_whitespace().map(str::to_owned).collect()),
+        Some((name, value)) => (name, words(&value)),
         None => ("CXXFLAGS".to_owned(), Vec::new()),
     };
     let named = named(&command, &origin);
-    let output = Command::new(&command[0]).args(&command[1..]).arg("--version").output().map_err(|e| {
-        let advice = match command.len() {
-            1 => "The library is C++20: install g++ 12 or clang 14 (or newer), or set CXX to one.",
-            // case: tests/cargo/run_cargo_tests.py "a CXX path with a space"
-            _ => "CXX is split on whitespace, as `cc`-built crates split it (`ccache g++` runs `ccache` with \
-                  the argument `g++`); for a compiler whose path has a space, set CXX to a link to it whose path has none.",
-        };
-        format!("tavrin: the C++ compiler {named} could not be run: {e}.\n{advice}")
-    })?;
+    let output = match Command::new(&command[0]).args(&command[1..]).arg("--version").output() {
+        Ok(output) => output,
+        Err(e) => {
+            let advice = match command.len() {
+                1 => "The library is C++20: install g++ 12 or clang 14 (or newer), or set CXX to one.",
+                // case: tests/cargo/run_cargo_tests.py "a CXX path with a space"
+                _ => "CXX is split on whitespace, as `cc`-built crates split it (`ccache g++` runs `ccache` with \
+                      the argument `g++`); for a compiler whose path has a space, set CXX to a link to it whose path has none.",
+            };
+            let why = e.to_string();
+            return Err(concat(&["tavrin: the C++ compiler ", &named, " could not be run: ", &why, ".\n", advice]));
+        }
+    };
     if !output.status.success() {
-        return Err(format!(
-            "tavrin: the C++ compiler {named} failed to report its version ({}): `{} --version`:\n{}",
-            output.status,
-            command_text(&command),
-            String::from_utf8_lossy(&output.stderr)
-        ));
+        return Err(concat(&[
+            "tavrin: the C++ compiler ",
+            &named,
+            " failed to report its version (",
+            &output.status.to_string(),
+            "): `",
+            &command_text(&command),
+            " --version`:\n",
+            &String::from_utf8_lossy(&output.stderr),
+        ]));
     }
     let version = String::from_utf8_lossy(&output.stdout).into_owned();
     Ok(Compiler { command, origin, flags, flags_origin, version })
@@ -80,10 +103,16 @@ pub fn find(host: &str) -> Result<Compiler, String> {
 // path with a space in it shows what became of it.
 fn named(command: &[String], origin: &str) -> String {
     if command.len() == 1 {
-        return format!("`{}` ({origin})", command[0]);
+        return concat(&["`", &command[0], "` (", origin, ")"]);
     }
-    let words: Vec<String> = command.iter().map(|w| format!("`{w}`")).collect();
-    format!("`{}` ({origin}, split on whitespace into {})", command[0], words.join(" "))
+    let mut words = String::new();
+    for word in command {
+        if !words.is_empty() {
+            words.push(' ');
+        }
+        push_all(&mut words, &["`", word, "`"]);
+    }
+    concat(&["`", &command[0], "` (", origin, ", split on whitespace into ", &words, ")"])
 }
 
 impl Compiler {
@@ -93,28 +122,41 @@ impl Compiler {
 
     // The first line of `--version`, or that there was none.
     pub fn version_line(&self) -> &str {
-        self.version.lines().next().filter(|l| !l.trim().is_empty()).unwrap_or("no version")
+        match self.version.lines().next() {
+            Some(line) if !line.trim().is_empty() => line,
+            _ => "no version",
+        }
     }
 
     // What the library cache's key takes from the compiler, in one line.
     pub fn key_summary(&self) -> String {
-        let set: Vec<String> = COMPILER_ENVIRONMENT
-            .iter()
-            .filter_map(|name| env::var(name).ok().map(|value| format!("{name}={value}")))
-            .collect();
-        let flags = match self.flags.is_empty() {
-            true => "no flags".to_owned(),
-            false => format!("flags `{}` (from {})", command_text(&self.flags), self.flags_origin),
+        let mut set = Vec::new();
+        for name in COMPILER_ENVIRONMENT {
+            if let Ok(value) = env::var(name) {
+                set.push(concat(&[name, "=", &value]));
+            }
+        }
+        let flags = if self.flags.is_empty() {
+            "no flags".to_owned()
+        } else {
+            concat(&["flags `", &command_text(&self.flags), "` (from ", &self.flags_origin, ")"])
         };
-        let environment = match set.is_empty() {
-            true => "no compiler environment".to_owned(),
-            false => format!("environment `{}`", command_text(&set)),
+        let environment = if set.is_empty() {
+            "no compiler environment".to_owned()
+        } else {
+            concat(&["environment `", &command_text(&set), "`"])
         };
-        format!(
-            "the C++ compiler `{}` ({}), version `{}`, {flags}, {environment}",
-            command_text(&self.command),
-            self.origin,
-            self.version_line()
-        )
+        concat(&[
+            "the C++ compiler `",
+            &command_text(&self.command),
+            "` (",
+            &self.origin,
+            "), version `",
+            self.version_line(),
+            "`, ",
+            &flags,
+            ", ",
+            &environment,
+        ])
     }
 }

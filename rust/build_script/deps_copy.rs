@@ -16,7 +16,8 @@ use std::fs;
 use std::path::{Path, PathBuf};
 use std::time::SystemTime;
 
-use crate::cache::{self, Held};
+use crate::build_steps::text::concat;
+use crate::cache::{self, hex16, Held};
 use crate::content_hash::ContentHash;
 use crate::staging;
 
@@ -34,14 +35,15 @@ pub fn install(
     rustc_verbose_version: &str,
     started: SystemTime,
 ) -> Result<PathBuf, String> {
-    let name = format!("libtavrin_macros-{:016x}.so", build_hash(rustc_verbose_version, &held.metadata));
+    let name = concat(&["libtavrin_macros-", &hex16(build_hash(rustc_verbose_version, &held.metadata)), ".so"]);
     staging::remove_leftovers(dependency_folder, "libtavrin_macros", started);
     place(&held.library, dependency_folder, &name)?;
     // The same library twice in a dependent's search paths is no ambiguity:
     // rustc takes either of two candidates that carry the same crate hash.
     let own = out_dir.join("lib");
-    fs::create_dir_all(&own)
-        .map_err(|e| format!("tavrin: creating {} failed: {e}", own.display()))?;
+    if let Err(e) = fs::create_dir_all(&own) {
+        return Err(concat(&["tavrin: creating ", &own.display().to_string(), " failed: ", &e.to_string()]));
+    }
     staging::remove_leftovers(&own, "libtavrin_macros", started);
     place(&held.library, &own, "libtavrin_macros.so")?;
     Ok(own)
@@ -54,19 +56,23 @@ pub fn install(
 // so that a rustc reading the old file keeps it whole.
 fn place(bytes: &[u8], folder: &Path, name: &str) -> Result<(), String> {
     let destination = folder.join(name);
-    if cache::read_regular(&destination).is_ok_and(|found| found == bytes) {
-        return Ok(());
+    if let Ok(found) = cache::read_regular(&destination) {
+        if found == bytes {
+            return Ok(());
+        }
     }
     let staging = staging::staged_path(folder, name);
-    fs::write(&staging, bytes)
-        .and_then(|_| fs::rename(&staging, &destination))
-        .map_err(|e| {
+    let mut placed = fs::write(&staging, bytes);
+    if placed.is_ok() {
+        placed = fs::rename(&staging, &destination);
+    }
+    match placed {
+        Ok(()) => Ok(()),
+        Err(e) => {
             staging::remove(&staging);
-            format!(
-                "tavrin: copying the library to {} failed: {e}",
-                destination.display()
-            )
-        })
+            Err(concat(&["tavrin: copying the library to ", &destination.display().to_string(), " failed: ", &e.to_string()]))
+        }
+    }
 }
 
 // The rustc build (`rustc -vV`: release, commit, host), this package's

@@ -10,6 +10,7 @@ use std::time::Instant;
 use crate::build_steps::description::Description;
 use crate::build_steps::metadata::{self, Generated};
 use crate::build_steps::rustc_release::Rustc;
+use crate::build_steps::text::{concat, print_line, push_all, replaced};
 use crate::build_steps::tool_output::{self, command_text, io_failure};
 use crate::build_steps::{layout, platform, smoke_check};
 use crate::causes;
@@ -42,43 +43,44 @@ struct Job {
     output: PathBuf,
 }
 
+// What a worker takes from the queue: a compiler run, or the metadata step, which needs only rustc and
+// so runs beside the compiles.
+enum Task {
+    Compile(Job),
+    Metadata,
+}
+
 pub fn build(inputs: &Inputs) -> Result<Built, String> {
     let work = inputs.work;
     if work.exists() {
-        fs::remove_dir_all(work).map_err(|e| format!("tavrin: {}", io_failure("clearing", work, &e)))?;
+        if let Err(e) = fs::remove_dir_all(work) {
+            return Err(failed(io_failure("clearing", work, &e)));
+        }
     }
-    fs::create_dir_all(work.join("logs")).map_err(|e| format!("tavrin: {}", io_failure("creating", work, &e)))?;
+    if let Err(e) = fs::create_dir_all(work.join("logs")) {
+        return Err(failed(io_failure("creating", work, &e)));
+    }
     let compile_flags = compile_flags(inputs);
 
-    let mut jobs = Vec::new();
+    // The metadata step first, so that a worker of its own takes it at once.
+    let mut tasks = vec![Task::Metadata];
     for index in 0..inputs.description.batches.len() {
-        let source = work.join(format!("batch_{}.cpp", index + 1));
-        fs::write(&source, inputs.description.batch_text(index))
-            .map_err(|e| format!("tavrin: {}", io_failure("writing", &source, &e)))?;
-        jobs.push(compile_job(&format!("batch_{}", index + 1), &compile_flags, &source, work));
+        let name = concat(&["batch_", &(index + 1).to_string()]);
+        let source = work.join(concat(&[&name, ".cpp"]));
+        if let Err(e) = fs::write(&source, inputs.description.batch_text(index)) {
+            return Err(failed(io_failure("writing", &source, &e)));
+        }
+        tasks.push(Task::Compile(compile_job(&name, &compile_flags, &source, work)));
     }
     let generation_source = inputs.source_dir.join("src").join(&inputs.description.generation_source);
     for &generation in inputs.candidates {
         let mut flags = compile_flags.clone();
-        flags.push(format!("-DTAVRIN_WIRE_GENERATION={generation}"));
-        jobs.push(compile_job(&format!("generation_{generation}"), &flags, &generation_source, work));
+        let generation = generation.to_string();
+        flags.push(concat(&["-DTAVRIN_WIRE_GENERATION=", &generation]));
+        tasks.push(Task::Compile(compile_job(&concat(&["generation_", &generation]), &flags, &generation_source, work)));
     }
-
-    // The metadata step needs only rustc, so it runs beside the compiles.
-    let generated = thread::scope(|scope| {
-        let metadata_step = scope.spawn(|| {
-            let started = Instant::now();
-            let crate_work = work.join("declaration_crate");
-            let crate_metadata = metadata::compile_declaration_crate(&inputs.rustc.command, inputs.source_dir, &crate_work)?;
-            let millis = started.elapsed().as_millis();
-            println!("tavrin: the metadata step in {millis} ms: {}", command_text(&crate_metadata.command));
-            metadata::write_generated(&crate_metadata, &work.join(layout::GENERATED_FOLDER))
-        });
-        let compiled = run_jobs(inputs.compiler, jobs, inputs.jobs, work);
-        let generated = metadata_step.join().unwrap_or_else(|_| Err("the metadata step panicked".to_owned()));
-        compiled?;
-        generated.map_err(|e| format!("tavrin: {e}"))
-    })?;
+    let generated = run_tasks(inputs, tasks, inputs.jobs + 1)?;
+    let Some(generated) = generated else { return Err(failed("the metadata step did not run".to_owned())) };
 
     let metadata_object = work.join("metadata.o");
     let args = vec![
@@ -88,18 +90,21 @@ pub fn build(inputs: &Inputs) -> Result<Built, String> {
         metadata_object.display().to_string(),
     ];
     let assembly = Job { name: "assembling the metadata".to_owned(), args, output: metadata_object };
-    run_jobs(inputs.compiler, vec![assembly], 1, work)?;
+    run_tasks(inputs, vec![Task::Compile(assembly)], 1)?;
 
     let mut links = Vec::new();
     let mut candidates = Vec::new();
     for &generation in inputs.candidates {
         let library = layout::in_generation_folder(work, generation, platform::LIBRARY_FILE);
-        fs::create_dir_all(library.parent().expect("a folder"))
-            .map_err(|e| format!("tavrin: {}", io_failure("creating", &library, &e)))?;
-        links.push(link_job(inputs, &generated, generation, &library));
+        if let Some(folder) = library.parent() {
+            if let Err(e) = fs::create_dir_all(folder) {
+                return Err(failed(io_failure("creating", &library, &e)));
+            }
+        }
+        links.push(Task::Compile(link_job(inputs, &generated, generation, &library)));
         candidates.push((generation, library));
     }
-    run_jobs(inputs.compiler, links, inputs.jobs, work)?;
+    run_tasks(inputs, links, inputs.jobs)?;
 
     let crate_file = inputs.source_dir.join(layout::SMOKE_CRATE);
     let check_work = work.join("smoke-check");
@@ -107,15 +112,27 @@ pub fn build(inputs: &Inputs) -> Result<Built, String> {
     let started = Instant::now();
     match smoke_check::choose(&rustc.command, &crate_file, &candidates, &check_work) {
         Ok(generation) => {
-            println!(
-                "tavrin: the build-time check in {} ms with `{}` ({}): wire generation {generation} passed",
-                started.elapsed().as_millis(),
-                command_text(&rustc.command),
-                rustc.version
-            );
-            let kept = &candidates.iter().find(|c| c.0 == generation).expect("a candidate").1;
+            print_line(&[
+                "tavrin: the build-time check in ",
+                &started.elapsed().as_millis().to_string(),
+                " ms with `",
+                &command_text(&rustc.command),
+                "` (",
+                &rustc.version,
+                "): wire generation ",
+                &generation.to_string(),
+                " passed",
+            ]);
+            let mut kept = &candidates[0].1;
+            for candidate in &candidates {
+                if candidate.0 == generation {
+                    kept = &candidate.1;
+                }
+            }
             let library = work.join(platform::LIBRARY_FILE);
-            fs::rename(kept, &library).map_err(|e| format!("tavrin: {}", io_failure("moving", kept, &e)))?;
+            if let Err(e) = fs::rename(kept, &library) {
+                return Err(failed(io_failure("moving", kept, &e)));
+            }
             Ok(Built { library, metadata: generated.metadata, generation })
         }
         Err(failures) => {
@@ -129,87 +146,176 @@ pub fn build(inputs: &Inputs) -> Result<Built, String> {
                 &check_work,
             ));
             if let Some(cause) = causes::of_failed_check(inputs.compiler) {
-                message.push_str("\nThe cause: ");
-                message.push_str(&cause);
-                message.push('.');
+                push_all(&mut message, &["\nThe cause: ", &cause, "."]);
             }
             Err(message)
         }
     }
 }
 
+fn failed(message: String) -> String {
+    concat(&["tavrin: ", &message])
+}
+
 // The description's flags, then the user's, then the prefix maps that keep
 // the source and build folders out of the objects.
 fn compile_flags(inputs: &Inputs) -> Vec<String> {
     let mut flags = inputs.description.compile_flags.clone();
-    flags.extend(inputs.compiler.flags.iter().cloned());
+    flags.extend_from_slice(&inputs.compiler.flags);
     let src = inputs.source_dir.join("src");
-    flags.push(format!("-I{}", src.display()));
-    flags.extend(platform::prefix_maps(inputs.source_dir, inputs.work));
+    flags.push(concat(&["-I", &src.display().to_string()]));
+    flags.extend_from_slice(&platform::prefix_maps(inputs.source_dir, inputs.work));
     flags
 }
 
 fn compile_job(name: &str, flags: &[String], source: &Path, work: &Path) -> Job {
-    let output = work.join(format!("{name}.o"));
+    let output = work.join(concat(&[name, ".o"]));
     let mut args = flags.to_vec();
     args.push("-c".to_owned());
     args.push(source.display().to_string());
     args.push("-o".to_owned());
     args.push(output.display().to_string());
-    Job { name: format!("compiling {name}"), args, output }
+    Job { name: concat(&["compiling ", name]), args, output }
 }
 
 // The objects in the order the CMake build links them.
 fn link_job(inputs: &Inputs, generated: &Generated, generation: u32, library: &Path) -> Job {
     let mut args = inputs.description.link_flags.clone();
-    args.extend(inputs.compiler.flags.iter().cloned());
-    args.extend(platform::link_flags(&generated.export_list.display().to_string()));
+    args.extend_from_slice(&inputs.compiler.flags);
+    args.extend_from_slice(&platform::link_flags(&generated.export_list.display().to_string()));
     args.push("-o".to_owned());
     args.push(library.display().to_string());
     let work = inputs.work;
     for index in 0..inputs.description.batches.len() {
-        args.push(work.join(format!("batch_{}.o", index + 1)).display().to_string());
+        args.push(work.join(concat(&["batch_", &(index + 1).to_string(), ".o"])).display().to_string());
     }
-    args.push(work.join(format!("generation_{generation}.o")).display().to_string());
+    let generation = generation.to_string();
+    args.push(work.join(concat(&["generation_", &generation, ".o"])).display().to_string());
     args.push(work.join("metadata.o").display().to_string());
-    Job { name: format!("linking generation {generation}"), args, output: library.to_path_buf() }
+    Job { name: concat(&["linking generation ", &generation]), args, output: library.to_path_buf() }
 }
 
-// Runs the jobs on up to `limit` at a time; the first failure is reported
-// with the compiler's first error.
-fn run_jobs(compiler: &Compiler, jobs: Vec<Job>, limit: usize, work: &Path) -> Result<(), String> {
-    let queue = Mutex::new(jobs.into_iter().rev().collect::<Vec<Job>>());
-    let failure: Mutex<Option<String>> = Mutex::new(None);
+// What the workers share: the tasks not yet taken, the first failure of a compiler run and the metadata
+// step's, and what the metadata step made.
+struct Queue {
+    tasks: Vec<Option<Task>>,
+    next: usize,
+    failure: Option<String>,
+    metadata_failure: Option<String>,
+    generated: Option<Generated>,
+}
+
+// Runs the tasks on up to `limit` workers at a time; the first failure is reported, a compiler's with
+// its first error, before the metadata step's. Returns what the metadata step generated, where it was
+// among the tasks. The worker that runs the metadata step takes no compiler run after it.
+fn run_tasks(inputs: &Inputs, tasks: Vec<Task>, limit: usize) -> Result<Option<Generated>, String> {
+    let mut queued = Vec::with_capacity(tasks.len());
+    for task in tasks {
+        queued.push(Some(task));
+    }
+    let queue = Mutex::new(Queue { tasks: queued, next: 0, failure: None, metadata_failure: None, generated: None });
     thread::scope(|scope| {
         for _ in 0..limit.max(1) {
-            scope.spawn(|| loop {
-                let Some(job) = queue.lock().map(|mut q| q.pop()).unwrap_or(None) else { break };
-                if let Err(message) = run_job(compiler, &job, work) {
-                    let mut slot = failure.lock().unwrap_or_else(|e| e.into_inner());
-                    slot.get_or_insert(message);
-                    break;
-                }
-            });
+            scope.spawn(|| work_through(inputs, &queue));
         }
     });
-    match failure.into_inner().unwrap_or_else(|e| e.into_inner()) {
+    let queue = match queue.into_inner() {
+        Ok(queue) => queue,
+        Err(poisoned) => poisoned.into_inner(),
+    };
+    if let Some(message) = queue.failure {
+        return Err(message);
+    }
+    match queue.metadata_failure {
         Some(message) => Err(message),
-        None => Ok(()),
+        None => Ok(queue.generated),
+    }
+}
+
+fn work_through(inputs: &Inputs, queue: &Mutex<Queue>) {
+    loop {
+        let task = match queue.lock() {
+            Ok(mut queue) => queue.take(),
+            Err(_) => None,
+        };
+        let job = match task {
+            None => return,
+            Some(Task::Compile(job)) => job,
+            Some(Task::Metadata) => {
+                let result = metadata_step(inputs);
+                let mut queue = lock(queue);
+                match result {
+                    Ok(generated) => queue.generated = Some(generated),
+                    Err(message) => queue.metadata_failure = Some(message),
+                }
+                return;
+            }
+        };
+        if let Err(message) = run_job(inputs.compiler, &job, inputs.work) {
+            let mut queue = lock(queue);
+            if queue.failure.is_none() {
+                queue.failure = Some(message);
+            }
+            return;
+        }
+    }
+}
+
+impl Queue {
+    // The next task, in the order given.
+    fn take(&mut self) -> Option<Task> {
+        if self.next == self.tasks.len() {
+            return None;
+        }
+        self.next += 1;
+        self.tasks[self.next - 1].take()
+    }
+}
+
+fn lock(queue: &Mutex<Queue>) -> std::sync::MutexGuard<'_, Queue> {
+    match queue.lock() {
+        Ok(queue) => queue,
+        Err(poisoned) => poisoned.into_inner(),
+    }
+}
+
+fn metadata_step(inputs: &Inputs) -> Result<Generated, String> {
+    let started = Instant::now();
+    let crate_work = inputs.work.join("declaration_crate");
+    let crate_metadata = match metadata::compile_declaration_crate(&inputs.rustc.command, inputs.source_dir, &crate_work) {
+        Ok(crate_metadata) => crate_metadata,
+        Err(e) => return Err(failed(e)),
+    };
+    let millis = started.elapsed().as_millis().to_string();
+    print_line(&["tavrin: the metadata step in ", &millis, " ms: ", &command_text(&crate_metadata.command)]);
+    match metadata::write_generated(&crate_metadata, &inputs.work.join(layout::GENERATED_FOLDER)) {
+        Ok(generated) => Ok(generated),
+        Err(e) => Err(failed(e)),
     }
 }
 
 // Runs one job with its output kept in memory, then written to its log: a
 // log that cannot be written (a full disk) takes nothing from the message.
 fn run_job(compiler: &Compiler, job: &Job, work: &Path) -> Result<(), String> {
-    let log_path = work.join("logs").join(format!("{}.log", job.name.replace(' ', "_")));
+    let log_path = work.join("logs").join(concat(&[&replaced(&job.name, ' ', "_"), ".log"]));
     let mut words = compiler.command.clone();
-    words.extend(job.args.iter().cloned());
+    words.extend_from_slice(&job.args);
     let command = command_text(&words);
     let started = Instant::now();
-    let run = Command::new(&words[0]).args(&words[1..]).stdin(Stdio::null()).output().map_err(|e| {
-        format!("tavrin: {} of the C++ library: the C++ compiler {} could not be run: {e}", job.name, compiler.named())
-    })?;
-    println!("tavrin: {} in {} ms: {command}", job.name, started.elapsed().as_millis());
+    let run = match Command::new(&words[0]).args(&words[1..]).stdin(Stdio::null()).output() {
+        Ok(run) => run,
+        Err(e) => {
+            return Err(concat(&[
+                "tavrin: ",
+                &job.name,
+                " of the C++ library: the C++ compiler ",
+                &compiler.named(),
+                " could not be run: ",
+                &e.to_string(),
+            ]))
+        }
+    };
+    print_line(&["tavrin: ", &job.name, " in ", &started.elapsed().as_millis().to_string(), " ms: ", &command]);
     let mut output = run.stdout;
     output.extend_from_slice(&run.stderr);
     let logged = fs::write(&log_path, &output);
@@ -219,38 +325,36 @@ fn run_job(compiler: &Compiler, job: &Job, work: &Path) -> Result<(), String> {
     let output = String::from_utf8_lossy(&output);
     let mut message = if run.status.success() {
         // case: tests/cargo/run_cargo_tests.py "a compiler that writes nothing"
-        format!(
-            "tavrin: {} of the C++ library with {} exited successfully but wrote no {}: \
-             it did not act as a C++ compiler (its `--version` said: {}). \
-             Set CXX to a C++ compiler such as g++ or clang++.",
-            job.name,
-            compiler.named(),
-            job.output.display(),
-            compiler.version_line()
-        )
+        concat(&[
+            "tavrin: ",
+            &job.name,
+            " of the C++ library with ",
+            &compiler.named(),
+            " exited successfully but wrote no ",
+            &job.output.display().to_string(),
+            ": it did not act as a C++ compiler (its `--version` said: ",
+            compiler.version_line(),
+            "). Set CXX to a C++ compiler such as g++ or clang++.",
+        ])
     } else {
-        format!(
-            "tavrin: {} of the C++ library with {} failed ({}); the compiler's first error:\n{}",
-            job.name,
-            compiler.named(),
-            run.status,
-            tool_output::first_lines(&output)
-        )
+        concat(&[
+            "tavrin: ",
+            &job.name,
+            " of the C++ library with ",
+            &compiler.named(),
+            " failed (",
+            &run.status.to_string(),
+            "); the compiler's first error:\n",
+            &tool_output::first_lines(&output),
+        ])
     };
     if let Some(cause) = causes::of_compiler_run(compiler, &output, work) {
-        message.push_str("\nThe cause: ");
-        message.push_str(&cause);
-        message.push('.');
+        push_all(&mut message, &["\nThe cause: ", &cause, "."]);
     }
-    message.push_str("\nThe command, as run: ");
-    message.push_str(&command);
+    push_all(&mut message, &["\nThe command, as run: ", &command]);
     match logged {
-        Ok(()) => message.push_str(&format!("\n(all of its output: {})", log_path.display())),
-        Err(e) => {
-            message.push_str("\n(its output could not be kept: ");
-            message.push_str(&io_failure("writing", &log_path, &e));
-            message.push(')');
-        }
+        Ok(()) => push_all(&mut message, &["\n(all of its output: ", &log_path.display().to_string(), ")"]),
+        Err(e) => push_all(&mut message, &["\n(its output could not be kept: ", &io_failure("writing", &log_path, &e), ")"]),
     }
     Err(message)
 }

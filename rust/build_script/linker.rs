@@ -17,7 +17,7 @@ pub fn with_cargo_linker(
     if let (Some(target), Some(host), Some(linker)) = (target, host, linker) {
         if target == host && !linker.is_empty() {
             command.push("-C".to_owned());
-            command.push(format!("linker={linker}"));
+            command.push(crate::build_steps::text::concat(&["linker=", linker]));
         }
     }
     command

@@ -7,18 +7,27 @@
 use std::env;
 use std::process::Command;
 
+use crate::build_steps::text::print_line;
+
 // The cfg that the facade reads, declared so that rustc expects it.
 pub const CFG: &str = "tavrin_nightly_rustdoc";
 
 // `rustdoc -vV`'s release, where cargo names a rustdoc that answers; else rustc's, which is the
 // same toolchain's in every setup but one that names a rustdoc of its own.
 fn is_nightly(rustc_release: &str) -> bool {
-    let rustdoc_release = env::var("RUSTDOC").ok().and_then(|rustdoc| {
-        let output = Command::new(rustdoc).arg("-vV").output().ok().filter(|o| o.status.success())?;
-        let text = String::from_utf8_lossy(&output.stdout).into_owned();
-        text.lines().find_map(|l| l.strip_prefix("release:")).map(|v| v.trim().to_owned())
-    });
-    takes_features(rustdoc_release.as_deref().unwrap_or(rustc_release))
+    if let Ok(rustdoc) = env::var("RUSTDOC") {
+        if let Ok(output) = Command::new(rustdoc).arg("-vV").output() {
+            if output.status.success() {
+                let text = String::from_utf8_lossy(&output.stdout);
+                for line in text.lines() {
+                    if let Some(release) = line.strip_prefix("release:") {
+                        return takes_features(release.trim());
+                    }
+                }
+            }
+        }
+    }
+    takes_features(rustc_release)
 }
 
 // A nightly's release ends in `-nightly`, a toolchain built from source in `-dev`.
@@ -27,9 +36,9 @@ fn takes_features(release: &str) -> bool {
 }
 
 pub fn emit(rustc_release: &str) {
-    println!("cargo:rerun-if-env-changed=RUSTDOC");
-    println!("cargo:rustc-check-cfg=cfg({CFG})");
+    print_line(&["cargo:rerun-if-env-changed=RUSTDOC"]);
+    print_line(&["cargo:rustc-check-cfg=cfg(", CFG, ")"]);
     if is_nightly(rustc_release) {
-        println!("cargo:rustc-cfg={CFG}");
+        print_line(&["cargo:rustc-cfg=", CFG]);
     }
 }

@@ -11,11 +11,12 @@ use std::path::{Path, PathBuf};
 use std::time::SystemTime;
 
 use crate::build_steps::platform;
+use crate::build_steps::text::{concat, rsplit_once};
 
 // Where this process stages `name` in `folder`; a further word in `name`
 // tells apart two things it stages beside one place.
 pub fn staged_path(folder: &Path, name: &str) -> PathBuf {
-    folder.join(format!(".{name}.{}", std::process::id()))
+    folder.join(concat(&[".", name, ".", &std::process::id().to_string()]))
 }
 
 // Removes a file or a whole folder, whichever `path` is, if it is there.
@@ -33,21 +34,28 @@ pub fn remove(path: &Path) {
 // build in another process namespace that shares the target folder.
 pub fn remove_leftovers(folder: &Path, prefix: &str, started: SystemTime) {
     let Ok(entries) = fs::read_dir(folder) else { return };
-    for entry in entries.flatten() {
+    for entry in entries {
+        let Ok(entry) = entry else { continue };
         let name = entry.file_name();
         let Some(name) = name.to_str() else { continue };
         if !is_dead_staging(name, prefix) {
             continue;
         }
-        if entry.metadata().and_then(|found| found.modified()).is_ok_and(|written| written < started) {
-            remove(&entry.path());
+        let Ok(found) = entry.metadata() else { continue };
+        if let Ok(written) = found.modified() {
+            if written < started {
+                remove(&entry.path());
+            }
         }
     }
 }
 
 fn is_dead_staging(name: &str, prefix: &str) -> bool {
-    let Some(staged) = name.strip_prefix('.').filter(|staged| staged.starts_with(prefix)) else { return false };
-    let Some((_, writer)) = staged.rsplit_once('.') else { return false };
+    let Some(staged) = name.strip_prefix('.') else { return false };
+    if !staged.starts_with(prefix) {
+        return false;
+    }
+    let Some((_, writer)) = rsplit_once(staged, b'.') else { return false };
     match writer.parse::<u32>() {
         Ok(pid) => pid != std::process::id() && !platform::process_is_running(pid),
         Err(_) => false,

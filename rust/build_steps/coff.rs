@@ -70,7 +70,7 @@ impl<'a> Coff<'a> {
         let mut sections = Vec::with_capacity(count);
         for i in 0..count {
             let at = table + i * SECTION_HEADER_SIZE;
-            let raw_name: [u8; 8] = field(bytes, at, FORMAT)?;
+            let raw_name = field(bytes, at, 8, FORMAT)?;
             let short = &raw_name[..raw_name.iter().position(|&b| b == 0).unwrap_or(8)];
             let name = match (short.strip_prefix(b"/"), strings) {
                 (Some(digits), Some(strings)) if symbol_table != 0 => {

@@ -3,6 +3,7 @@ use std::fs;
 use std::path::Path;
 
 use super::layout::{LIBRARY_LIST, RELEASES_LIST};
+use super::text::{concat, end_at_any, push_all, split_once};
 
 pub struct Description {
     // Each batch's sources, relative to src/, in the order they are included.
@@ -26,7 +27,7 @@ impl Description {
             if let Some(n) = key.strip_prefix("batch ") {
                 let n = number(n, &key)? as usize;
                 if n == 0 || n > d.batches.len() + 1 {
-                    return Err(format!("{LIBRARY_LIST}: `{key}` out of order"));
+                    return Err(concat(&[LIBRARY_LIST, ": `", &key, "` out of order"]));
                 }
                 if n > d.batches.len() {
                     d.batches.push(Vec::new());
@@ -39,11 +40,11 @@ impl Description {
             } else if key == "link" {
                 d.link_flags.push(value);
             } else {
-                return Err(format!("{LIBRARY_LIST}: unknown key `{key}`"));
+                return Err(concat(&[LIBRARY_LIST, ": unknown key `", &key, "`"]));
             }
         }
         if d.batches.is_empty() || d.generation_source.is_empty() {
-            return Err(format!("{LIBRARY_LIST} names no batch or no generation source"));
+            return Err(concat(&[LIBRARY_LIST, " names no batch or no generation source"]));
         }
         Ok(d)
     }
@@ -54,7 +55,7 @@ impl Description {
         let mut text = String::from("// Generated from src/library.list: one translation unit of the library.\n");
         text.push_str("#include \"compiler_check.h\"\n");
         for source in &self.batches[index] {
-            text.push_str(&format!("#include \"{source}\"\n"));
+            push_all(&mut text, &["#include \"", source, "\"\n"]);
         }
         text
     }
@@ -71,12 +72,15 @@ impl Releases {
         let mut r = Releases { oldest: (0, 0), known: Vec::new() };
         for (key, value) in entries(source_dir, RELEASES_LIST)? {
             if key == "oldest" {
-                r.oldest = major_minor(&value).ok_or(format!("{RELEASES_LIST}: bad `{value}`"))?;
+                match major_minor(&value) {
+                    Some(oldest) => r.oldest = oldest,
+                    None => return Err(concat(&[RELEASES_LIST, ": bad `", &value, "`"])),
+                }
             } else if let Some(release) = key.strip_prefix("release ") {
-                let release = major_minor(release).ok_or(format!("{RELEASES_LIST}: bad `{key}`"))?;
+                let Some(release) = major_minor(release) else { return Err(concat(&[RELEASES_LIST, ": bad `", &key, "`"])) };
                 r.known.push((release, number(&value, &key)?));
             } else {
-                return Err(format!("{RELEASES_LIST}: unknown key `{key}`"));
+                return Err(concat(&[RELEASES_LIST, ": unknown key `", &key, "`"]));
             }
         }
         Ok(r)
@@ -85,50 +89,83 @@ impl Releases {
     // Every generation that a release speaks, newest first: the ones the
     // bridge must have a profile for.
     pub fn generations(&self) -> Vec<u32> {
-        let mut all: Vec<u32> = self.known.iter().map(|k| k.1).collect();
-        all.sort_unstable_by(|a, b| b.cmp(a));
-        all.dedup();
+        let mut all: Vec<u32> = Vec::new();
+        for known in &self.known {
+            // Kept sorted as it grows: the table has a handful of lines.
+            let mut at = 0;
+            while at < all.len() && all[at] > known.1 {
+                at += 1;
+            }
+            if all.get(at) != Some(&known.1) {
+                all.insert(at, known.1);
+            }
+        }
         all
     }
 
     pub fn generation_of(&self, release: (u32, u32)) -> Option<u32> {
-        self.known.iter().find(|k| k.0 == release).map(|k| k.1)
+        for known in &self.known {
+            if known.0 == release {
+                return Some(known.1);
+            }
+        }
+        None
     }
 
     // "1.85", as messages name it.
     pub fn oldest_text(&self) -> String {
-        format!("{}.{}", self.oldest.0, self.oldest.1)
+        release_text(self.oldest)
     }
 
     // Every known release, in the table's order, as messages name them.
     pub fn known_text(&self) -> String {
-        let names: Vec<String> = self.known.iter().map(|k| format!("{}.{}", k.0 .0, k.0 .1)).collect();
-        names.join(", ")
+        let mut text = String::new();
+        for known in &self.known {
+            if !text.is_empty() {
+                text.push_str(", ");
+            }
+            text.push_str(&release_text(known.0));
+        }
+        text
     }
+}
+
+fn release_text(release: (u32, u32)) -> String {
+    concat(&[&release.0.to_string(), ".", &release.1.to_string()])
 }
 
 // "1.95" or "1.95.0-nightly" gives (1, 95).
 pub fn major_minor(release: &str) -> Option<(u32, u32)> {
-    let mut parts = release.split(|c: char| c == '.' || c == '-');
-    Some((parts.next()?.parse().ok()?, parts.next()?.parse().ok()?))
+    let end = end_at_any(release, b".-");
+    let major = release[..end].parse().ok()?;
+    let rest = release.get(end + 1..)?;
+    let end = end_at_any(rest, b".-");
+    Some((major, rest[..end].parse().ok()?))
 }
 
 fn number(text: &str, key: &str) -> Result<u32, String> {
-    text.trim().parse().map_err(|_| format!("`{key}`: `{text}` is not a number"))
+    match text.trim().parse() {
+        Ok(n) => Ok(n),
+        Err(_) => Err(concat(&["`", key, "`: `", text, "` is not a number"])),
+    }
 }
 
 // The `key: value` lines of a data file, comments and blank lines left out.
 fn entries(source_dir: &Path, name: &str) -> Result<Vec<(String, String)>, String> {
     let path = source_dir.join(name);
-    let text = fs::read_to_string(&path).map_err(|e| format!("reading {} failed: {e}", path.display()))?;
+    let text = match fs::read_to_string(&path) {
+        Ok(text) => text,
+        Err(e) => return Err(concat(&["reading ", &path.display().to_string(), " failed: ", &e.to_string()])),
+    };
     let mut out = Vec::new();
-    for line in text.lines().map(str::trim) {
+    for line in text.lines() {
+        let line = line.trim();
         if line.is_empty() || line.starts_with('#') {
             continue;
         }
-        match line.split_once(": ") {
+        match split_once(line, ": ") {
             Some((key, value)) => out.push((key.trim().to_owned(), value.trim().to_owned())),
-            None => return Err(format!("{name}: `{line}` is not `key: value`")),
+            None => return Err(concat(&[name, ": `", line, "` is not `key: value`"])),
         }
     }
     Ok(out)

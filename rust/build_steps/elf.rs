@@ -40,7 +40,7 @@ impl<'a> Elf<'a> {
         }
         let mut sections = Vec::with_capacity(count);
         for i in 0..count {
-            let at = i.checked_mul(entry).and_then(|offset| offset.checked_add(table)).ok_or("ELF section headers overflow")?;
+            let Some(at) = table.checked_add(i * entry) else { return Err("ELF section headers overflow".to_owned()) };
             sections.push(Section {
                 name: u32_at(bytes, at, FORMAT)?,
                 kind: u32_at(bytes, at + 4, FORMAT)?,
@@ -49,7 +49,7 @@ impl<'a> Elf<'a> {
                 link: u32_at(bytes, at + 0x28, FORMAT)?,
             });
         }
-        let names = *sections.get(names_index).ok_or("ELF section names missing")?;
+        let Some(&names) = sections.get(names_index) else { return Err("ELF section names missing".to_owned()) };
         Ok(Elf { bytes, sections, names })
     }
 
@@ -64,29 +64,50 @@ impl<'a> Elf<'a> {
 
     pub fn dynamic_symbol_names(&self) -> Result<Vec<String>, String> {
         let mut out = Vec::new();
-        for table in self.sections.iter().filter(|s| s.kind == SHT_DYNSYM) {
-            let strings = *self.sections.get(table.link as usize).ok_or("ELF symbol names missing")?;
+        for table in &self.sections {
+            if table.kind != SHT_DYNSYM {
+                continue;
+            }
+            let Some(&strings) = self.sections.get(table.link as usize) else {
+                return Err("ELF symbol names missing".to_owned());
+            };
             let symbols = self.contents(*table)?;
-            for symbol in symbols.chunks_exact(SYMBOL_SIZE) {
-                let name = u32_at(symbol, 0, FORMAT)?;
+            let mut at = 0;
+            while at + SYMBOL_SIZE <= symbols.len() {
+                let name = u32_at(symbols, at, FORMAT)?;
                 out.push(String::from_utf8_lossy(self.string(strings, name)?).into_owned());
+                at += SYMBOL_SIZE;
             }
         }
         Ok(out)
     }
 
     fn contents(&self, section: Section) -> Result<&'a [u8], String> {
-        let start = usize::try_from(section.offset).map_err(|_| "ELF offset too large")?;
-        let size = usize::try_from(section.size).map_err(|_| "ELF size too large")?;
-        let end = start.checked_add(size).ok_or("ELF section overflows")?;
-        self.bytes.get(start..end).ok_or_else(|| "ELF section past the end of the file".to_owned())
+        if section.offset > usize::MAX as u64 {
+            return Err("ELF offset too large".to_owned());
+        }
+        if section.size > usize::MAX as u64 {
+            return Err("ELF size too large".to_owned());
+        }
+        let (start, size) = (section.offset as usize, section.size as usize);
+        let Some(end) = start.checked_add(size) else { return Err("ELF section overflows".to_owned()) };
+        match self.bytes.get(start..end) {
+            Some(contents) => Ok(contents),
+            None => Err("ELF section past the end of the file".to_owned()),
+        }
     }
 
     // The NUL-terminated string at `offset` of a string table.
     fn string(&self, table: Section, offset: u32) -> Result<&'a [u8], String> {
         let strings = self.contents(table)?;
-        let rest = strings.get(offset as usize..).ok_or("ELF name past its table")?;
-        let end = rest.iter().position(|&b| b == 0).ok_or("ELF name not terminated")?;
-        Ok(&rest[..end])
+        let Some(rest) = strings.get(offset as usize..) else { return Err("ELF name past its table".to_owned()) };
+        let mut end = 0;
+        while end < rest.len() {
+            if rest[end] == 0 {
+                return Ok(&rest[..end]);
+            }
+            end += 1;
+        }
+        Err("ELF name not terminated".to_owned())
     }
 }

@@ -6,7 +6,7 @@ use std::path::Path;
 
 use super::build_steps::description::Releases;
 use super::build_steps::layout;
-use super::build_steps::platform::ObjectFormat;
+use super::build_steps::object_format::ObjectFormat;
 use super::build_steps::rustc_release::{Rustc, Verdict};
 
 // The text of library.cmake, a `set()` at a time.

@@ -16,12 +16,23 @@ impl Value {
         let mut reader = Reader { bytes: text.as_bytes(), at: 0 };
         let value = reader.value(0)?;
         reader.blank();
-        (reader.at == reader.bytes.len()).then_some(value)
+        if reader.at == reader.bytes.len() {
+            Some(value)
+        } else {
+            None
+        }
     }
 
     pub fn get(&self, key: &str) -> Option<&Value> {
         match self {
-            Value::Object(fields) => fields.iter().find(|f| f.0 == key).map(|f| &f.1),
+            Value::Object(fields) => {
+                for (name, value) in fields {
+                    if name == key {
+                        return Some(value);
+                    }
+                }
+                None
+            }
             _ => None,
         }
     }
@@ -59,7 +70,7 @@ struct Reader<'a> {
 
 impl Reader<'_> {
     fn blank(&mut self) {
-        while self.bytes.get(self.at).is_some_and(|b| b.is_ascii_whitespace()) {
+        while self.at < self.bytes.len() && self.bytes[self.at].is_ascii_whitespace() {
             self.at += 1;
         }
     }
@@ -74,7 +85,11 @@ impl Reader<'_> {
     fn word(&mut self, word: &str, value: Value) -> Option<Value> {
         let found = self.bytes[self.at..].starts_with(word.as_bytes());
         self.at += word.len();
-        found.then_some(value)
+        if found {
+            Some(value)
+        } else {
+            None
+        }
     }
 
     fn value(&mut self, depth: usize) -> Option<Value> {
@@ -86,7 +101,7 @@ impl Reader<'_> {
             b'n' => self.word("null", Value::Null),
             b't' => self.word("true", Value::Bool(true)),
             b'f' => self.word("false", Value::Bool(false)),
-            b'"' => self.string().map(Value::Text),
+            b'"' => Some(Value::Text(self.string()?)),
             b'[' => {
                 self.at += 1;
                 let mut items = Vec::new();
@@ -126,10 +141,11 @@ impl Reader<'_> {
             }
             _ => {
                 let start = self.at;
-                while self.bytes.get(self.at).is_some_and(|b| b"+-.eE0123456789".contains(b)) {
+                while self.at < self.bytes.len() && matches!(self.bytes[self.at], b'+' | b'-' | b'.' | b'e' | b'E' | b'0'..=b'9') {
                     self.at += 1;
                 }
-                std::str::from_utf8(&self.bytes[start..self.at]).ok()?.parse().ok().map(Value::Number)
+                let number = std::str::from_utf8(&self.bytes[start..self.at]).ok()?;
+                Some(Value::Number(number.parse().ok()?))
             }
         }
     }

@@ -33,7 +33,9 @@ pub const REMAPPED_SOURCE: &str = "tavrin";
 
 // The folder of one generation's library among several, as in <folder>/generation-2/.
 pub fn generation_folder(generation: u32) -> String {
-    format!("generation-{generation}")
+    let mut folder = String::from("generation-");
+    folder.push_str(&generation.to_string());
+    folder
 }
 
 pub fn in_generation_folder(folder: &Path, generation: u32, file: &str) -> PathBuf {

@@ -5,7 +5,8 @@ use std::path::{Path, PathBuf};
 use std::process::Command;
 
 use super::layout::{self, DECLARATION_CRATE, REMAPPED_SOURCE};
-use super::platform::{self, ObjectFormat};
+use super::platform;
+use super::text::concat;
 use super::tool_output::{command_text, io_failure, no_space};
 
 pub struct Metadata {
@@ -15,55 +16,70 @@ pub struct Metadata {
     pub command: Vec<String>,
 }
 
-// Compiles the declaration crate in `work`, which it creates.
+// Compiles the declaration crate in `work`, which it creates, for this program's host.
 pub fn compile_declaration_crate(rustc: &[String], source_dir: &Path, work: &Path) -> Result<Metadata, String> {
-    compile_declaration_crate_for(platform::HOST_FORMAT, rustc, source_dir, work)
+    let (file, command) = run_declaration_crate(rustc, source_dir, work, platform::DECLARATION_FILE)?;
+    match platform::read_declaration_crate(&file) {
+        Ok((bytes, hash)) => Ok(Metadata { bytes, hash, command }),
+        Err(e) => Err(unreadable(rustc, &e)),
+    }
 }
 
-// The same for a rustc whose host has objects of `format` (a cross build's).
-pub fn compile_declaration_crate_for(
-    format: ObjectFormat,
+// Compiles the declaration crate to `work/<file_name>`; returns the file's bytes and the command.
+pub fn run_declaration_crate(
     rustc: &[String],
     source_dir: &Path,
     work: &Path,
-) -> Result<Metadata, String> {
-    fs::create_dir_all(work).map_err(|e| io_failure("creating", work, &e))?;
-    let shown = command_text(rustc);
-    let output_file = work.join(format.declaration_file());
-    let mut command = rustc.to_vec();
-    for arg in ["--crate-type", "proc-macro", "--crate-name", "tavrin_macros", "--edition", "2021"] {
-        command.push(arg.to_owned());
+    file_name: &str,
+) -> Result<(Vec<u8>, Vec<String>), String> {
+    if let Err(e) = fs::create_dir_all(work) {
+        return Err(io_failure("creating", work, &e));
     }
-    command.push(format!("--remap-path-prefix={}={REMAPPED_SOURCE}", source_dir.display()));
-    command.push(format!("--remap-path-prefix={}=.", work.display()));
+    let shown = command_text(rustc);
+    let output_file = work.join(file_name);
+    let mut command = rustc.to_vec();
+    for arg in &["--crate-type", "proc-macro", "--crate-name", "tavrin_macros", "--edition", "2021"] {
+        command.push((*arg).to_owned());
+    }
+    command.push(concat(&["--remap-path-prefix=", &source_dir.display().to_string(), "=", REMAPPED_SOURCE]));
+    command.push(concat(&["--remap-path-prefix=", &work.display().to_string(), "=."]));
     command.push("-o".to_owned());
     command.push(output_file.display().to_string());
     command.push(source_dir.join(DECLARATION_CRATE).display().to_string());
-    let (program, args) = command.split_first().ok_or("the rustc command is empty")?;
-    let output = Command::new(program)
-        .args(args)
-        .current_dir(work)
-        .output()
-        .map_err(|e| format!("the metadata step could not run `{program}` (of `{shown}`): {e}"))?;
+    let Some((program, args)) = command.split_first() else { return Err("the rustc command is empty".to_owned()) };
+    let output = match Command::new(program).args(args).current_dir(work).output() {
+        Ok(output) => output,
+        Err(e) => {
+            let why = e.to_string();
+            return Err(concat(&["the metadata step could not run `", program, "` (of `", &shown, "`): ", &why]));
+        }
+    };
     if !output.status.success() {
         let errors = String::from_utf8_lossy(&output.stderr);
-        let cause = match no_space(&errors, work) {
-            Some(full_disk) => format!("\nThe cause: {full_disk}."),
-            None => String::new(),
-        };
-        return Err(format!(
-            "the metadata step failed: `{shown}` could not compile the declaration crate ({}):\n{}{cause}\n\
-             The command, as run: {}",
-            output.status,
+        let mut cause = String::new();
+        if let Some(full_disk) = no_space(&errors, work) {
+            cause = concat(&["\nThe cause: ", &full_disk, "."]);
+        }
+        return Err(concat(&[
+            "the metadata step failed: `",
+            &shown,
+            "` could not compile the declaration crate (",
+            &output.status.to_string(),
+            "):\n",
             errors.trim_end(),
-            command_text(&command)
-        ));
+            &cause,
+            "\nThe command, as run: ",
+            &command_text(&command),
+        ]));
     }
-    let bytes = fs::read(&output_file).map_err(|e| io_failure("reading", &output_file, &e))?;
-    let (bytes, hash) = format
-        .read_declaration_crate(&bytes)
-        .map_err(|e| format!("the metadata step: the declaration crate that `{shown}` wrote is unreadable: {e}"))?;
-    Ok(Metadata { bytes, hash, command })
+    match fs::read(&output_file) {
+        Ok(bytes) => Ok((bytes, command)),
+        Err(e) => Err(io_failure("reading", &output_file, &e)),
+    }
+}
+
+pub fn unreadable(rustc: &[String], why: &str) -> String {
+    concat(&["the metadata step: the declaration crate that `", &command_text(rustc), "` wrote is unreadable: ", why])
 }
 
 // The files generated from the metadata, in `out`: the assembly of the two
@@ -71,15 +87,16 @@ pub fn compile_declaration_crate_for(
 // copies). A file whose bytes are already there is left untouched, so that a
 // build tool that goes by times relinks only for another compiler.
 pub fn write_generated(metadata: &Metadata, out: &Path) -> Result<Generated, String> {
-    write_generated_for(platform::HOST_FORMAT, metadata, out)
+    let generated = Generated::in_folder(out);
+    let assembly = platform::metadata_assembly(&metadata.hash, &metadata.bytes);
+    write_generated_files(&generated, &assembly, &platform::export_list(&metadata.hash), &metadata.bytes)?;
+    Ok(generated)
 }
 
-pub fn write_generated_for(format: ObjectFormat, metadata: &Metadata, out: &Path) -> Result<Generated, String> {
-    let generated = Generated::in_folder_for(format, out);
-    write_if_changed(&generated.assembly, format.metadata_assembly(&metadata.hash, &metadata.bytes).as_bytes())?;
-    write_if_changed(&generated.export_list, format.export_list(&metadata.hash).as_bytes())?;
-    write_if_changed(&generated.metadata, &metadata.bytes)?;
-    Ok(generated)
+pub fn write_generated_files(generated: &Generated, assembly: &str, export_list: &str, bytes: &[u8]) -> Result<(), String> {
+    write_if_changed(&generated.assembly, assembly.as_bytes())?;
+    write_if_changed(&generated.export_list, export_list.as_bytes())?;
+    write_if_changed(&generated.metadata, bytes)
 }
 
 pub struct Generated {
@@ -90,24 +107,31 @@ pub struct Generated {
 
 impl Generated {
     pub fn in_folder(out: &Path) -> Generated {
-        Generated::in_folder_for(platform::HOST_FORMAT, out)
+        Generated::with_export_list(out, platform::EXPORT_LIST_FILE)
     }
 
-    pub fn in_folder_for(format: ObjectFormat, out: &Path) -> Generated {
+    pub fn with_export_list(out: &Path, export_list_file: &str) -> Generated {
         Generated {
             assembly: out.join(layout::METADATA_ASSEMBLY),
-            export_list: out.join(format.export_list_file()),
+            export_list: out.join(export_list_file),
             metadata: out.join(layout::RAW_METADATA),
         }
     }
 }
 
 pub fn write_if_changed(path: &Path, bytes: &[u8]) -> Result<(), String> {
-    if fs::read(path).is_ok_and(|old| old == bytes) {
-        return Ok(());
+    if let Ok(old) = fs::read(path) {
+        if old == bytes {
+            return Ok(());
+        }
     }
     if let Some(folder) = path.parent() {
-        fs::create_dir_all(folder).map_err(|e| io_failure("creating", folder, &e))?;
+        if let Err(e) = fs::create_dir_all(folder) {
+            return Err(io_failure("creating", folder, &e));
+        }
     }
-    fs::write(path, bytes).map_err(|e| io_failure("writing", path, &e))
+    match fs::write(path, bytes) {
+        Ok(()) => Ok(()),
+        Err(e) => Err(io_failure("writing", path, &e)),
+    }
 }

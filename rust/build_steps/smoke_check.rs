@@ -4,8 +4,7 @@
 // rustc runs in a fresh folder for each try, because a crashing rustc writes
 // its report into its working folder; the folder stays, with rustc's output,
 // only when the check fails. rustc's own output never reaches the terminal.
-use std::fs;
-use std::io::Read;
+use std::fs::{self, File};
 use std::path::{Path, PathBuf};
 use std::process::{Command, Stdio};
 use std::thread;
@@ -13,6 +12,7 @@ use std::time::{Duration, Instant};
 
 use super::json::Value;
 use super::layout::generation_folder;
+use super::text::{concat, find, has, push_all, split_once};
 use super::tool_output::io_failure;
 
 // A guard against a hung compiler only.
@@ -38,14 +38,23 @@ struct Expectations {
 fn read_expectations(text: &str) -> Result<Expectations, String> {
     let mut e = Expectations { expansions: Vec::new(), errors: Vec::new() };
     let mut line_start = 0;
-    for line in text.split_inclusive('\n') {
-        if let Some((code, marker)) = line.split_once("//~ ") {
+    while line_start < text.len() {
+        let line_end = match find(&text[line_start..], "\n") {
+            Some(at) => line_start + at + 1,
+            None => text.len(),
+        };
+        let line = &text[line_start..line_end];
+        if let Some((code, marker)) = split_once(line, "//~ ") {
             let marker = marker.trim_end();
             if let Some(expansion) = marker.strip_prefix("EXPANDS ") {
                 e.expansions.push(expansion.to_owned());
             } else if let Some(rest) = marker.strip_prefix("ERROR at `") {
-                let (token, message) = rest.split_once("`: ").ok_or(format!("bad marker `{marker}`"))?;
-                let at = code.find(token).ok_or(format!("`{token}` is not on the line of `{marker}`"))?;
+                let Some((token, message)) = split_once(rest, "`: ") else {
+                    return Err(concat(&["bad marker `", marker, "`"]));
+                };
+                let Some(at) = find(code, token) else {
+                    return Err(concat(&["`", token, "` is not on the line of `", marker, "`"]));
+                };
                 let start = line_start + at;
                 e.errors.push(ExpectedError {
                     token: token.to_owned(),
@@ -54,10 +63,10 @@ fn read_expectations(text: &str) -> Result<Expectations, String> {
                     end: start + token.len(),
                 });
             } else {
-                return Err(format!("unknown marker `{marker}`"));
+                return Err(concat(&["unknown marker `", marker, "`"]));
             }
         }
-        line_start += line.len();
+        line_start = line_end;
     }
     if e.expansions.is_empty() || e.errors.is_empty() {
         return Err("the smoke crate has no expansion or no error to check".to_owned());
@@ -67,36 +76,53 @@ fn read_expectations(text: &str) -> Result<Expectations, String> {
 
 // Why the library fails with this rustc, in one line; Ok when it passes.
 pub fn check(rustc: &[String], crate_file: &Path, library: &Path, work: &Path) -> Result<(), String> {
-    let text = fs::read_to_string(crate_file).map_err(|e| format!("reading {} failed: {e}", crate_file.display()))?;
-    let expected = read_expectations(&text).map_err(|e| format!("{}: {e}", crate_file.display()))?;
+    let shown_crate = crate_file.display().to_string();
+    let text = match fs::read_to_string(crate_file) {
+        Ok(text) => text,
+        Err(e) => return Err(concat(&["reading ", &shown_crate, " failed: ", &e.to_string()])),
+    };
+    let expected = match read_expectations(&text) {
+        Ok(expected) => expected,
+        Err(e) => return Err(concat(&[&shown_crate, ": ", &e])),
+    };
     let _ = fs::remove_dir_all(work);
-    fs::create_dir_all(work).map_err(|e| io_failure("creating", work, &e))?;
+    if let Err(e) = fs::create_dir_all(work) {
+        return Err(io_failure("creating", work, &e));
+    }
 
-    let (program, args) = rustc.split_first().ok_or("the rustc command is empty")?;
+    let Some((program, args)) = rustc.split_first() else { return Err("the rustc command is empty".to_owned()) };
     let mut command = Command::new(program);
+    command.args(args);
+    for arg in &["--edition", "2021", "--crate-type", "lib", "--crate-name", "tavrin_smoke_check"] {
+        command.arg(*arg);
+    }
+    for arg in &["--error-format=json", "-Zunpretty=expanded", "--extern"] {
+        command.arg(*arg);
+    }
     command
-        .args(args)
-        .args(["--edition", "2021", "--crate-type", "lib", "--crate-name", "tavrin_smoke_check"])
-        .args(["--error-format=json", "-Zunpretty=expanded", "--extern"])
-        .arg(format!("tavrin_macros={}", library.display()))
+        .arg(concat(&["tavrin_macros=", &library.display().to_string()]))
         .arg(crate_file)
         .current_dir(work)
         // -Zunpretty is unstable; this lets a stable compiler print the expansion.
         .env("RUSTC_BOOTSTRAP", "1");
-    let run = run_limited(command)?;
-    let _ = fs::write(work.join("expanded.rs"), &run.stdout);
-    let _ = fs::write(work.join("diagnostics.json"), &run.stderr);
-    match run.status {
-        Status::TimedOut => return Err(format!("rustc did not finish within {} seconds", TIME_LIMIT.as_secs())),
-        Status::Signal(signal) => return Err(format!("rustc crashed (signal {signal})")),
+    // rustc writes its expansion and its diagnostics straight into the work folder, where they stay
+    // for a failed check, and they are read back once it has finished.
+    let (expanded_file, diagnostics_file) = (work.join("expanded.rs"), work.join("diagnostics.json"));
+    let status = run_limited(command, &expanded_file, &diagnostics_file)?;
+    match status {
+        Status::TimedOut => return Err(concat(&["rustc did not finish within ", &TIME_LIMIT.as_secs().to_string(), " seconds"])),
+        Status::Signal(signal) => return Err(concat(&["rustc crashed (signal ", &signal.to_string(), ")"])),
         Status::Exit(101) => return Err("rustc crashed (exit status 101, an internal compiler error)".to_owned()),
         Status::Exit(_) => {}
     }
+    let run = Run { stdout: fs::read(&expanded_file).unwrap_or_default(), stderr: fs::read(&diagnostics_file).unwrap_or_default() };
     judge_diagnostics(&expected, &String::from_utf8_lossy(&run.stderr))?;
     let expanded = String::from_utf8_lossy(&run.stdout);
     let flat = flatten_lines(&expanded);
-    if expected.expansions.iter().any(|text| !flat.contains(text.as_str())) {
-        return Err("the expansion of `create` lacks its three doc attributes".to_owned());
+    for text in &expected.expansions {
+        if !has(&flat, text) {
+            return Err("the expansion of `create` lacks its three doc attributes".to_owned());
+        }
     }
     Ok(())
 }
@@ -105,15 +131,23 @@ pub fn check(rustc: &[String], crate_file: &Path, library: &Path, work: &Path) -
 // printed on its own.
 fn judge_diagnostics(expected: &Expectations, diagnostics: &str) -> Result<(), String> {
     let mut seen = vec![false; expected.errors.len()];
-    let mut unexpected = None;
-    for line in diagnostics.lines().filter(|l| !l.is_empty()) {
-        let Some(diagnostic) = Value::parse(line).filter(|d| d.get("level").is_some()) else {
-            unexpected.get_or_insert_with(|| format!("rustc printed `{line}`"));
+    let mut unexpected: Option<String> = None;
+    for line in diagnostics.lines() {
+        if line.is_empty() {
             continue;
+        }
+        let diagnostic = match Value::parse(line) {
+            Some(diagnostic) if diagnostic.get("level").is_some() => diagnostic,
+            _ => {
+                if unexpected.is_none() {
+                    unexpected = Some(concat(&["rustc printed `", line, "`"]));
+                }
+                continue;
+            }
         };
-        let level = diagnostic.get("level").and_then(Value::text).unwrap_or("");
-        let message = diagnostic.get("message").and_then(Value::text).unwrap_or("");
-        if message.contains("custom attribute panicked") {
+        let level = text_of(diagnostic.get("level"));
+        let message = text_of(diagnostic.get("message"));
+        if has(message, "custom attribute panicked") {
             return Err("the library panicked inside rustc".to_owned());
         }
         if !level.starts_with("error") || message.starts_with("aborting due to") {
@@ -121,43 +155,89 @@ fn judge_diagnostics(expected: &Expectations, diagnostics: &str) -> Result<(), S
         }
         let span = primary_span(&diagnostic);
         let mut matched = false;
-        for (i, error) in expected.errors.iter().enumerate() {
+        let mut i = 0;
+        while i < expected.errors.len() {
+            let error = &expected.errors[i];
             if error.message == message && span == Some((error.start, error.end)) {
                 seen[i] = true;
                 matched = true;
             }
+            i += 1;
         }
-        if !matched {
-            let at = span.map(|(s, e)| format!("{s}..{e}")).unwrap_or_default();
-            unexpected.get_or_insert_with(|| format!("rustc reported `{message}` at bytes {at}"));
+        if !matched && unexpected.is_none() {
+            let at = match span {
+                Some((s, e)) => concat(&[&s.to_string(), "..", &e.to_string()]),
+                None => String::new(),
+            };
+            unexpected = Some(concat(&["rustc reported `", message, "` at bytes ", &at]));
         }
     }
     if let Some(reason) = unexpected {
         return Err(reason);
     }
-    match expected.errors.iter().zip(&seen).find(|(_, &seen)| !seen) {
-        Some((e, _)) => Err(format!("no error `{}` at bytes {}..{} (`{}`)", e.message, e.start, e.end, e.token)),
-        None => Ok(()),
+    for i in 0..expected.errors.len() {
+        let e = &expected.errors[i];
+        if !seen[i] {
+            let (start, end) = (e.start.to_string(), e.end.to_string());
+            return Err(concat(&["no error `", &e.message, "` at bytes ", &start, "..", &end, " (`", &e.token, "`)"]));
+        }
+    }
+    Ok(())
+}
+
+fn text_of(value: Option<&Value>) -> &str {
+    match value {
+        Some(value) => value.text().unwrap_or(""),
+        None => "",
     }
 }
 
 fn primary_span(diagnostic: &Value) -> Option<(usize, usize)> {
-    let spans = diagnostic.get("spans")?.items();
-    let primary = spans.iter().find(|s| s.get("is_primary").is_some_and(Value::is_true))?;
-    let start = primary.get("byte_start")?.number()?;
-    let end = primary.get("byte_end")?.number()?;
-    Some((start as usize, end as usize))
+    for span in diagnostic.get("spans")?.items() {
+        if span.get("is_primary").is_some_and(Value::is_true) {
+            let start = span.get("byte_start")?.number()?;
+            let end = span.get("byte_end")?.number()?;
+            return Some((start as usize, end as usize));
+        }
+    }
+    None
 }
 
 // Line breaks with the spaces around them become one space. The printer
 // keeps the source's comments, so the markers themselves are left out.
 fn flatten_lines(text: &str) -> String {
-    let lines: Vec<&str> = text.split('\n').map(without_marker).collect();
-    lines.join(" ")
+    let mut flat = String::with_capacity(text.len());
+    let mut rest = text;
+    loop {
+        let (line, more) = match split_once(rest, "\n") {
+            Some((line, more)) => (line, Some(more)),
+            None => (rest, None),
+        };
+        flat.push_str(without_marker(line));
+        match more {
+            Some(more) => {
+                flat.push(' ');
+                rest = more;
+            }
+            None => return flat,
+        }
+    }
 }
 
 fn without_marker(line: &str) -> &str {
-    line.split_once("//~").map_or(line, |(code, _)| code).trim_matches(' ')
+    let code = match split_once(line, "//~") {
+        Some((code, _)) => code,
+        None => line,
+    };
+    let bytes = code.as_bytes();
+    let (mut start, mut end) = (0, bytes.len());
+    while start < end && bytes[start] == b' ' {
+        start += 1;
+    }
+    while end > start && bytes[end - 1] == b' ' {
+        end -= 1;
+    }
+    &code[start..end]
 }
 
 // Tries each candidate library in order; the first that passes is the
@@ -175,7 +255,7 @@ pub fn choose(
         let verdict = if library.is_file() {
             check(rustc, crate_file, library, &folder)
         } else {
-            Err(format!("the library for it was not built ({})", library.display()))
+            Err(concat(&["the library for it was not built (", &library.display().to_string(), ")"]))
         };
         match verdict {
             Ok(()) => {
@@ -198,44 +278,37 @@ enum Status {
 }
 
 struct Run {
-    status: Status,
     stdout: Vec<u8>,
     stderr: Vec<u8>,
 }
 
-fn run_limited(mut command: Command) -> Result<Run, String> {
-    let mut child = command
-        .stdin(Stdio::null())
-        .stdout(Stdio::piped())
-        .stderr(Stdio::piped())
-        .spawn()
-        .map_err(|e| format!("rustc could not be started: {e}"))?;
-    let out = reader(child.stdout.take());
-    let err = reader(child.stderr.take());
+// Runs rustc with its standard output and error in these files, and kills it past the time limit.
+fn run_limited(mut command: Command, stdout_file: &Path, stderr_file: &Path) -> Result<Status, String> {
+    let (stdout, stderr) = (output_file(stdout_file)?, output_file(stderr_file)?);
+    let mut child = match command.stdin(Stdio::null()).stdout(stdout).stderr(stderr).spawn() {
+        Ok(child) => child,
+        Err(e) => return Err(concat(&["rustc could not be started: ", &e.to_string()])),
+    };
     let started = Instant::now();
-    let status = loop {
+    loop {
         match child.try_wait() {
-            Ok(Some(status)) => break exit_status(status),
+            Ok(Some(status)) => return Ok(exit_status(status)),
             Ok(None) if started.elapsed() > TIME_LIMIT => {
                 let _ = child.kill();
                 let _ = child.wait();
-                break Status::TimedOut;
+                return Ok(Status::TimedOut);
             }
             Ok(None) => thread::sleep(Duration::from_millis(2)),
-            Err(e) => return Err(format!("waiting for rustc failed: {e}")),
+            Err(e) => return Err(concat(&["waiting for rustc failed: ", &e.to_string()])),
         }
-    };
-    Ok(Run { status, stdout: out.join().unwrap_or_default(), stderr: err.join().unwrap_or_default() })
+    }
 }
 
-fn reader(pipe: Option<impl Read + Send + 'static>) -> thread::JoinHandle<Vec<u8>> {
-    thread::spawn(move || {
-        let mut bytes = Vec::new();
-        if let Some(mut pipe) = pipe {
-            let _ = pipe.read_to_end(&mut bytes);
-        }
-        bytes
-    })
+fn output_file(path: &Path) -> Result<File, String> {
+    match File::create(path) {
+        Ok(file) => Ok(file),
+        Err(e) => Err(io_failure("creating", path, &e)),
+    }
 }
 
 fn exit_status(status: std::process::ExitStatus) -> Status {
@@ -249,12 +322,11 @@ fn exit_status(status: std::process::ExitStatus) -> Status {
 
 // What the build says of the generation it kept.
 pub fn kept_text(version: &str, tested: bool, generation: u32) -> String {
+    let generation = generation.to_string();
     if tested {
-        format!("tavrin_macros: checked with {version}: wire generation {generation}")
+        concat(&["tavrin_macros: checked with ", version, ": wire generation ", &generation])
     } else {
-        format!(
-            "tavrin_macros: checked with {version} (untested): keeping wire generation {generation}, the first that passed"
-        )
+        concat(&["tavrin_macros: checked with ", version, " (untested): keeping wire generation ", &generation, ", the first that passed"])
     }
 }
 
@@ -270,23 +342,51 @@ pub fn failed_text(
     failures: &[(u32, String)],
     work: &Path,
 ) -> String {
-    let work = work.display();
+    let work = work.display().to_string();
     match (untested, failures.last()) {
-        (None, Some((generation, reason))) => format!(
-            "the library for wire generation {generation} failed its check with {rustc} ({version}):\n   {reason}\n\
-             This rustc is one the library was tested with, so no other generation is tried. No library was kept;\n\
-             rustc's output is in {work}."
-        ),
+        (None, Some((generation, reason))) => concat(&[
+            "the library for wire generation ",
+            &generation.to_string(),
+            " failed its check with ",
+            rustc,
+            " (",
+            version,
+            "):\n   ",
+            reason,
+            "\nThis rustc is one the library was tested with, so no other generation is tried. No library was kept;\n\
+             rustc's output is in ",
+            &work,
+            ".",
+        ]),
         (Some(tested_releases), _) => {
-            let tried: Vec<String> = failures.iter().map(|f| f.0.to_string()).collect();
-            let details: String = failures.iter().map(|(g, r)| format!("\n   generation {g}: {r}")).collect();
-            format!(
-                "rustc {release} speaks a bridge this library does not know (tried generations {})\n\
-                 {rustc} is {version}, which this library was not tested with (tested: {tested_releases}):{details}\n\
-                 No library was kept; rustc's output is in {work}.",
-                tried.join(", ")
-            )
+            let mut tried = String::new();
+            let mut details = String::new();
+            for (generation, reason) in failures {
+                let generation = generation.to_string();
+                if !tried.is_empty() {
+                    tried.push_str(", ");
+                }
+                tried.push_str(&generation);
+                push_all(&mut details, &["\n   generation ", &generation, ": ", reason]);
+            }
+            concat(&[
+                "rustc ",
+                release,
+                " speaks a bridge this library does not know (tried generations ",
+                &tried,
+                ")\n",
+                rustc,
+                " is ",
+                version,
+                ", which this library was not tested with (tested: ",
+                tested_releases,
+                "):",
+                &details,
+                "\nNo library was kept; rustc's output is in ",
+                &work,
+                ".",
+            ])
         }
-        (None, None) => format!("no library to check with {rustc} ({version})"),
+        (None, None) => concat(&["no library to check with ", rustc, " (", version, ")"]),
     }
 }

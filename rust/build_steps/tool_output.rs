@@ -6,6 +6,8 @@
 use std::io;
 use std::path::Path;
 
+use super::text::{concat, has, has_any, replaced};
+
 // At most this many lines of a tool's output go into a message; the log has the rest.
 const SHOWN_LINES: usize = 12;
 
@@ -39,22 +41,33 @@ pub fn command_text(words: &[String]) -> String {
         if !text.is_empty() {
             text.push(' ');
         }
-        if word.is_empty() || word.contains([' ', '\t', '\n', '\'', '"']) {
-            text.push('\'');
-            text.push_str(&word.replace('\'', "'\\''"));
-            text.push('\'');
-        } else {
+        let mut plain = !word.is_empty();
+        for b in word.bytes() {
+            plain &= !matches!(b, b' ' | b'\t' | b'\n' | b'\'' | b'"');
+        }
+        if plain {
             text.push_str(word);
+        } else {
+            text.push('\'');
+            text.push_str(&replaced(word, '\'', "'\\''"));
+            text.push('\'');
         }
     }
     text
 }
 
 fn kind_of(line: &str) -> Option<usize> {
-    if SUMMARIES.iter().any(|s| line.contains(s)) {
+    if has_any(line, SUMMARIES) {
         return None;
     }
-    KINDS.iter().position(|patterns| patterns.iter().any(|p| line.contains(p)))
+    let mut kind = 0;
+    while kind < KINDS.len() {
+        if has_any(line, KINDS[kind]) {
+            return Some(kind);
+        }
+        kind += 1;
+    }
+    None
 }
 
 // The first line of the best kind present, with the lines that belong to it: the source lines and
@@ -62,42 +75,81 @@ fn kind_of(line: &str) -> Option<usize> {
 // the same kind after it, a few (it reports each undefined symbol on its own line). Without any such line: the driver's summary, else the start
 // of the output.
 pub fn first_lines(output: &str) -> String {
-    let lines: Vec<&str> = output.lines().filter(|l| !l.trim().is_empty()).collect();
+    let mut lines: Vec<&str> = Vec::new();
+    for line in output.lines() {
+        if !line.trim().is_empty() {
+            lines.push(line);
+        }
+    }
     if lines.is_empty() {
         return "(it printed nothing)".to_owned();
     }
-    let kinds: Vec<Option<usize>> = lines.iter().map(|l| kind_of(l)).collect();
-    let best = kinds.iter().flatten().min().copied();
-    let start = match best {
-        Some(kind) => kinds.iter().position(|k| *k == Some(kind)).unwrap_or(0),
-        None => lines.iter().position(|l| SUMMARIES.iter().any(|s| l.contains(s))).unwrap_or(0),
+    let mut kinds: Vec<Option<usize>> = Vec::with_capacity(lines.len());
+    let mut best: Option<usize> = None;
+    let mut start = None;
+    for i in 0..lines.len() {
+        let kind = kind_of(lines[i]);
+        if let Some(k) = kind {
+            let better = match best {
+                Some(b) => k < b,
+                None => true,
+            };
+            if better {
+                best = Some(k);
+                start = Some(i);
+            }
+        }
+        kinds.push(kind);
+    }
+    let start = match start {
+        Some(start) => start,
+        None => {
+            let mut summary = 0;
+            for i in 0..lines.len() {
+                if has_any(lines[i], SUMMARIES) {
+                    summary = i;
+                    break;
+                }
+            }
+            summary
+        }
     };
     let mut end = start + 1;
     while end < lines.len() && end - start < SHOWN_LINES {
         let line = lines[end];
-        let belongs = line.starts_with([' ', '|', '>']) || (best == Some(LINKER_KIND) && kinds[end] == best && end - start < 4);
+        let indented = matches!(line.as_bytes()[0], b' ' | b'|' | b'>');
+        let belongs = indented || (best == Some(LINKER_KIND) && kinds[end] == best && end - start < 4);
         if !belongs {
             break;
         }
         end += 1;
     }
-    lines[start..end].join("\n")
+    let mut text = String::new();
+    for i in start..end {
+        if i > start {
+            text.push('\n');
+        }
+        text.push_str(lines[i]);
+    }
+    text
 }
 
 // A full disk in words, when a tool's output reports one: the build wrote into `folder`.
 pub fn no_space(output: &str, folder: &Path) -> Option<String> {
-    output
-        .contains("No space left on device")
-        .then(|| format!("no space left on device in {}: free some space there and build again", folder.display()))
+    if !has(output, "No space left on device") {
+        return None;
+    }
+    Some(concat(&["no space left on device in ", &folder.display().to_string(), ": free some space there and build again"]))
 }
 
 // A failed file operation of the build's own: `<doing> <path> failed: <why>`, a full disk said as
 // such, with the folder.
 pub fn io_failure(doing: &str, path: &Path, error: &io::Error) -> String {
+    let shown = path.display().to_string();
     // ENOSPC on Linux and macOS alike.
     if error.raw_os_error() == Some(28) {
         let folder = if path.is_dir() { path } else { path.parent().unwrap_or(path) };
-        return format!("{doing} {} failed: no space left on device in {}", path.display(), folder.display());
+        return concat(&[doing, " ", &shown, " failed: no space left on device in ", &folder.display().to_string()]);
     }
-    format!("{doing} {} failed: {error}", path.display())
+    concat(&[doing, " ", &shown, " failed: ", &error.to_string()])
 }
