@@ -7,8 +7,8 @@
 // and documentation, and crates further downstream. A build script's own
 // search paths reach none of the rustdoc runs, so a library only in
 // OUT_DIR/lib would not be found when the user's crate is documented or
-// its doctests run. rustc takes any `libtavrin_macros-*.so`
-// in a search path and skips the ones whose crate hash is not the one that
+// its doctests run. rustc takes any `libtavrin_macros-*.so` (on Windows
+// `tavrin_macros-*.dll`) in a search path and skips the ones whose crate hash is not the one that
 // the dependent was compiled against, so each copy is named after what that
 // hash depends on, and libraries that rustc tells apart never overwrite
 // each other.
@@ -16,6 +16,7 @@ use std::fs;
 use std::path::{Path, PathBuf};
 use std::time::SystemTime;
 
+use crate::build_steps::platform;
 use crate::cache::{self, Held};
 use crate::content_hash::ContentHash;
 use crate::staging;
@@ -34,17 +35,30 @@ pub fn install(
     rustc_verbose_version: &str,
     started: SystemTime,
 ) -> Result<PathBuf, String> {
-    let name = format!("libtavrin_macros-{:016x}.so", build_hash(rustc_verbose_version, &held.metadata));
-    staging::remove_leftovers(dependency_folder, "libtavrin_macros", started);
+    let name = deps_file_name(platform::LIBRARY_FILE, build_hash(rustc_verbose_version, &held.metadata));
+    let stem = file_stem(platform::LIBRARY_FILE);
+    staging::remove_leftovers(dependency_folder, stem, started);
     place(&held.library, dependency_folder, &name)?;
     // The same library twice in a dependent's search paths is no ambiguity:
     // rustc takes either of two candidates that carry the same crate hash.
     let own = out_dir.join("lib");
     fs::create_dir_all(&own)
         .map_err(|e| format!("tavrin: creating {} failed: {e}", own.display()))?;
-    staging::remove_leftovers(&own, "libtavrin_macros", started);
-    place(&held.library, &own, "libtavrin_macros.so")?;
+    staging::remove_leftovers(&own, stem, started);
+    place(&held.library, &own, platform::LIBRARY_FILE)?;
     Ok(own)
+}
+
+// cargo's name for a proc macro in the deps folder: the host's library name with the hash after its stem
+// (`libtavrin_macros-<hash>.so`, and on Windows `tavrin_macros-<hash>.dll`), which rustc's search by
+// crate name, the host's prefix and suffix finds.
+pub fn deps_file_name(library_file: &str, hash: u64) -> String {
+    let extension = &library_file[file_stem(library_file).len()..];
+    format!("{}-{hash:016x}{extension}", file_stem(library_file))
+}
+
+fn file_stem(library_file: &str) -> &str {
+    library_file.rsplit_once('.').map_or(library_file, |(stem, _)| stem)
 }
 
 // A copy that holds these bytes already is left alone: reading it back

@@ -9,13 +9,16 @@ use std::time::Instant;
 
 use crate::build_steps::description::Description;
 use crate::build_steps::metadata::{self, Generated};
+use crate::build_steps::platform::{self, ObjectFormat};
 use crate::build_steps::rustc_release::Rustc;
 use crate::build_steps::tool_output::{self, command_text, io_failure};
-use crate::build_steps::{layout, platform, smoke_check};
+use crate::build_steps::{layout, smoke_check};
 use crate::causes;
 use crate::compiler::Compiler;
 
 pub struct Inputs<'a> {
+    // The object format of rustc's host, which loads the library.
+    pub format: ObjectFormat,
     pub source_dir: &'a Path,
     pub work: &'a Path,
     pub compiler: &'a Compiler,
@@ -43,6 +46,48 @@ struct Job {
 }
 
 pub fn build(inputs: &Inputs) -> Result<Built, String> {
+    let (generated, candidates) = link_candidates(inputs)?;
+    let work = inputs.work;
+    let crate_file = inputs.source_dir.join(layout::SMOKE_CRATE);
+    let check_work = work.join("smoke-check");
+    let rustc = inputs.rustc;
+    let started = Instant::now();
+    match smoke_check::choose(&rustc.command, &crate_file, &candidates, &check_work) {
+        Ok(generation) => {
+            println!(
+                "tavrin: the build-time check in {} ms with `{}` ({}): wire generation {generation} passed",
+                started.elapsed().as_millis(),
+                command_text(&rustc.command),
+                rustc.version
+            );
+            let kept = &candidates.iter().find(|c| c.0 == generation).expect("a candidate").1;
+            let library = work.join(inputs.format.library_file());
+            fs::rename(kept, &library).map_err(|e| format!("tavrin: {}", io_failure("moving", kept, &e)))?;
+            Ok(Built { library, metadata: generated.metadata, generation })
+        }
+        Err(failures) => {
+            let mut message = String::from("tavrin: ");
+            message.push_str(&smoke_check::failed_text(
+                &rustc.shown(),
+                &rustc.version,
+                &rustc.release,
+                inputs.untested.as_deref(),
+                &failures,
+                &check_work,
+            ));
+            if let Some(cause) = causes::of_failed_check(inputs.compiler) {
+                message.push_str("\nThe cause: ");
+                message.push_str(&cause);
+                message.push('.');
+            }
+            Err(message)
+        }
+    }
+}
+
+// Compiles and links the library of each candidate generation, not yet checked: the generated files of
+// the metadata step, and each generation's library.
+pub fn link_candidates(inputs: &Inputs) -> Result<(Generated, Vec<(u32, PathBuf)>), String> {
     let work = inputs.work;
     if work.exists() {
         fs::remove_dir_all(work).map_err(|e| format!("tavrin: {}", io_failure("clearing", work, &e)))?;
@@ -69,10 +114,11 @@ pub fn build(inputs: &Inputs) -> Result<Built, String> {
         let metadata_step = scope.spawn(|| {
             let started = Instant::now();
             let crate_work = work.join("declaration_crate");
-            let crate_metadata = metadata::compile_declaration_crate(&inputs.rustc.command, inputs.source_dir, &crate_work)?;
+            let crate_metadata =
+                metadata::compile_declaration_crate_for(inputs.format, &inputs.rustc.command, inputs.source_dir, &crate_work)?;
             let millis = started.elapsed().as_millis();
             println!("tavrin: the metadata step in {millis} ms: {}", command_text(&crate_metadata.command));
-            metadata::write_generated(&crate_metadata, &work.join(layout::GENERATED_FOLDER))
+            metadata::write_generated_for(inputs.format, &crate_metadata, &work.join(layout::GENERATED_FOLDER))
         });
         let compiled = run_jobs(inputs.compiler, jobs, inputs.jobs, work);
         let generated = metadata_step.join().unwrap_or_else(|_| Err("the metadata step panicked".to_owned()));
@@ -93,7 +139,7 @@ pub fn build(inputs: &Inputs) -> Result<Built, String> {
     let mut links = Vec::new();
     let mut candidates = Vec::new();
     for &generation in inputs.candidates {
-        let library = layout::in_generation_folder(work, generation, platform::LIBRARY_FILE);
+        let library = layout::in_generation_folder(work, generation, inputs.format.library_file());
         fs::create_dir_all(library.parent().expect("a folder"))
             .map_err(|e| format!("tavrin: {}", io_failure("creating", &library, &e)))?;
         links.push(link_job(inputs, &generated, generation, &library));
@@ -101,41 +147,7 @@ pub fn build(inputs: &Inputs) -> Result<Built, String> {
     }
     run_jobs(inputs.compiler, links, inputs.jobs, work)?;
 
-    let crate_file = inputs.source_dir.join(layout::SMOKE_CRATE);
-    let check_work = work.join("smoke-check");
-    let rustc = inputs.rustc;
-    let started = Instant::now();
-    match smoke_check::choose(&rustc.command, &crate_file, &candidates, &check_work) {
-        Ok(generation) => {
-            println!(
-                "tavrin: the build-time check in {} ms with `{}` ({}): wire generation {generation} passed",
-                started.elapsed().as_millis(),
-                command_text(&rustc.command),
-                rustc.version
-            );
-            let kept = &candidates.iter().find(|c| c.0 == generation).expect("a candidate").1;
-            let library = work.join(platform::LIBRARY_FILE);
-            fs::rename(kept, &library).map_err(|e| format!("tavrin: {}", io_failure("moving", kept, &e)))?;
-            Ok(Built { library, metadata: generated.metadata, generation })
-        }
-        Err(failures) => {
-            let mut message = String::from("tavrin: ");
-            message.push_str(&smoke_check::failed_text(
-                &rustc.shown(),
-                &rustc.version,
-                &rustc.release,
-                inputs.untested.as_deref(),
-                &failures,
-                &check_work,
-            ));
-            if let Some(cause) = causes::of_failed_check(inputs.compiler) {
-                message.push_str("\nThe cause: ");
-                message.push_str(&cause);
-                message.push('.');
-            }
-            Err(message)
-        }
-    }
+    Ok((generated, candidates))
 }
 
 // The description's flags, then the user's, then the prefix maps that keep
@@ -163,7 +175,7 @@ fn compile_job(name: &str, flags: &[String], source: &Path, work: &Path) -> Job 
 fn link_job(inputs: &Inputs, generated: &Generated, generation: u32, library: &Path) -> Job {
     let mut args = inputs.description.link_flags.clone();
     args.extend(inputs.compiler.flags.iter().cloned());
-    args.extend(platform::link_flags(&generated.export_list.display().to_string()));
+    args.extend(inputs.format.link_flags(&generated.export_list.display().to_string()));
     args.push("-o".to_owned());
     args.push(library.display().to_string());
     let work = inputs.work;

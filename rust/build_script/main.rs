@@ -18,6 +18,8 @@ mod library_build;
 mod linker;
 mod rustdoc_channel;
 mod staging;
+#[cfg(any(windows, test))]
+mod windows_host;
 
 use build_steps::description::{Description, Releases};
 use build_steps::rustc_release::Rustc;
@@ -116,6 +118,7 @@ fn run() -> Result<(), String> {
         held
     } else {
         let built = library_build::build(&library_build::Inputs {
+            format: build_steps::platform::HOST_FORMAT,
             source_dir: &source_dir,
             work: &out_dir.join("build"),
             compiler: &compiler,
