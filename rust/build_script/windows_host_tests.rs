@@ -24,18 +24,23 @@ fn scratch(name: &str) -> PathBuf {
 }
 
 // A stand-in compiler: reports `target` for `-dumpmachine` (fails for an empty one), and leaves a mark
-// beside itself when it is run for anything else.
+// beside itself when it is run for anything else. A shell writes it: a file this process held open for
+// writing would be open, too, in the children that other tests fork meanwhile, and running it would fail
+// with "text file busy" until they exec.
 #[cfg(unix)]
 fn fake_compiler(folder: &Path, name: &str, target: &str) -> PathBuf {
-    use std::os::unix::fs::PermissionsExt;
     let file = folder.join(name);
     let answer = match target {
         "" => "exit 1".to_owned(),
         _ => format!("echo {target}"),
     };
     let script = format!("#!/bin/sh\ncase \"$1\" in -dumpmachine) {answer};; *) touch \"$0.ran\";; esac\n");
-    fs::write(&file, script).unwrap();
-    fs::set_permissions(&file, fs::Permissions::from_mode(0o755)).unwrap();
+    let written = Command::new("sh")
+        .args(["-c", "printf '%s' \"$1\" > \"$2\" && chmod 755 \"$2\"", "sh", &script])
+        .arg(&file)
+        .status()
+        .unwrap();
+    assert!(written.success(), "writing {}", file.display());
     file
 }
 
