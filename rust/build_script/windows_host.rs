@@ -29,8 +29,8 @@ const MSVC_DRIVERS: &[&str] = &["cl", "clang-cl"];
 // Where MSYS2 installs the MinGW-w64 g++ by default.
 const MSYS2_GXX: &str = r"C:\msys64\mingw64\bin\g++.exe";
 
-const SUPPORTED: &str = "a MinGW-w64 g++ for x86_64 (x86_64-w64-mingw32), as MSYS2's package mingw-w64-x86_64-gcc \
-                         installs it";
+const SUPPORTED: &str = "a MinGW-w64 g++ for x86_64 (x86_64-w64-mingw32, as MSYS2's package mingw-w64-x86_64-gcc \
+                         installs it)";
 
 // The Windows host that rustc's host triple names.
 pub fn toolchain(host: &str) -> Result<Toolchain, String> {
@@ -54,8 +54,12 @@ pub fn compiler_command(
     let toolchain = toolchain(host)?;
     if let Some((name, value)) = cxx {
         if let Some(driver) = value.split_whitespace().find(|word| is_msvc_driver(word)) {
+            let what = match driver.to_ascii_lowercase().contains("clang-cl") {
+                true => "clang in the mode of MSVC's C++ compiler",
+                false => "MSVC's C++ compiler",
+            };
             return Err(format!(
-                "tavrin: {name} is `{value}`: `{driver}` is MSVC's C++ compiler, which cannot build the library. \
+                "tavrin: {name} is `{value}`: `{driver}` is {what}, which cannot build the library. \
                  On Windows ({host}) it is built with {SUPPORTED}, whose DLL rustc loads on either Windows host. \
                  Set {name} to that g++ (e.g. `{MSYS2_GXX}`); nothing was built."
             ));

@@ -99,10 +99,13 @@ fn msvcs_compiler_as_cxx_is_refused_before_it_runs() {
     for (host, name, value) in cases {
         let message = compiler_command(host, Some((name.to_owned(), value.clone())), None).unwrap_err();
         assert!(message.starts_with(&format!("tavrin: {name} is `{value}`: ")), "{message}");
-        assert!(message.contains("is MSVC's C++ compiler, which cannot build the library"), "{message}");
+        let driver = value.split_whitespace().last().unwrap();
+        assert!(message.contains(&format!("`{driver}` is MSVC's C++ compiler, which cannot build the library")), "{message}");
         assert!(message.contains(&format!("On Windows ({host}) it is built with a MinGW-w64 g++ for x86_64")), "{message}");
         assert!(message.contains(&format!("Set {name} to that g++")), "{message}");
     }
+    let message = compiler_command(MSVC, Some(("CXX".to_owned(), "clang-cl.exe".to_owned())), None).unwrap_err();
+    assert!(message.contains("`clang-cl.exe` is clang in the mode of MSVC's C++ compiler, which cannot build"), "{message}");
     assert!(!folder.join("cl.exe.ran").exists(), "cl.exe was run");
     // Any other compiler is taken as CXX names it, split on whitespace.
     let taken = compiler_command(MSVC, Some(("CXX".to_owned(), "ccache C:/mingw64/bin/g++.exe".to_owned())), None);
@@ -297,3 +300,4 @@ fn the_route_links_each_generations_dll_in_the_shape_rustc_loads() {
         let _ = fs::remove_dir_all(&work);
     }
 }
+
