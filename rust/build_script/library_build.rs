@@ -9,10 +9,10 @@ use std::time::Instant;
 
 use crate::build_steps::description::Description;
 use crate::build_steps::metadata::{self, Generated};
-use crate::build_steps::platform::{self, ObjectFormat};
+use crate::build_steps::platform::ObjectFormat;
 use crate::build_steps::rustc_release::Rustc;
 use crate::build_steps::tool_output::{self, command_text, io_failure};
-use crate::build_steps::{layout, smoke_check};
+use crate::build_steps::{layout, platform, smoke_check};
 use crate::causes;
 use crate::compiler::Compiler;
 
@@ -43,46 +43,6 @@ struct Job {
     name: String,
     args: Vec<String>,
     output: PathBuf,
-}
-
-pub fn build(inputs: &Inputs) -> Result<Built, String> {
-    let (generated, candidates) = link_candidates(inputs)?;
-    let work = inputs.work;
-    let crate_file = inputs.source_dir.join(layout::SMOKE_CRATE);
-    let check_work = work.join("smoke-check");
-    let rustc = inputs.rustc;
-    let started = Instant::now();
-    match smoke_check::choose(&rustc.command, &crate_file, &candidates, &check_work) {
-        Ok(generation) => {
-            println!(
-                "tavrin: the build-time check in {} ms with `{}` ({}): wire generation {generation} passed",
-                started.elapsed().as_millis(),
-                command_text(&rustc.command),
-                rustc.version
-            );
-            let kept = &candidates.iter().find(|c| c.0 == generation).expect("a candidate").1;
-            let library = work.join(inputs.format.library_file());
-            fs::rename(kept, &library).map_err(|e| format!("tavrin: {}", io_failure("moving", kept, &e)))?;
-            Ok(Built { library, metadata: generated.metadata, generation })
-        }
-        Err(failures) => {
-            let mut message = String::from("tavrin: ");
-            message.push_str(&smoke_check::failed_text(
-                &rustc.shown(),
-                &rustc.version,
-                &rustc.release,
-                inputs.untested.as_deref(),
-                &failures,
-                &check_work,
-            ));
-            if let Some(cause) = causes::of_failed_check(inputs.compiler) {
-                message.push_str("\nThe cause: ");
-                message.push_str(&cause);
-                message.push('.');
-            }
-            Err(message)
-        }
-    }
 }
 
 // Compiles and links the library of each candidate generation, not yet checked: the generated files of
@@ -148,6 +108,47 @@ pub fn link_candidates(inputs: &Inputs) -> Result<(Generated, Vec<(u32, PathBuf)
     run_jobs(inputs.compiler, links, inputs.jobs, work)?;
 
     Ok((generated, candidates))
+}
+
+// The candidates linked, then the build-time check keeps the first that passes.
+pub fn build(inputs: &Inputs) -> Result<Built, String> {
+    let (generated, candidates) = link_candidates(inputs)?;
+    let work = inputs.work;
+    let crate_file = inputs.source_dir.join(layout::SMOKE_CRATE);
+    let check_work = work.join("smoke-check");
+    let rustc = inputs.rustc;
+    let started = Instant::now();
+    match smoke_check::choose(&rustc.command, &crate_file, &candidates, &check_work) {
+        Ok(generation) => {
+            println!(
+                "tavrin: the build-time check in {} ms with `{}` ({}): wire generation {generation} passed",
+                started.elapsed().as_millis(),
+                command_text(&rustc.command),
+                rustc.version
+            );
+            let kept = &candidates.iter().find(|c| c.0 == generation).expect("a candidate").1;
+            let library = work.join(inputs.format.library_file());
+            fs::rename(kept, &library).map_err(|e| format!("tavrin: {}", io_failure("moving", kept, &e)))?;
+            Ok(Built { library, metadata: generated.metadata, generation })
+        }
+        Err(failures) => {
+            let mut message = String::from("tavrin: ");
+            message.push_str(&smoke_check::failed_text(
+                &rustc.shown(),
+                &rustc.version,
+                &rustc.release,
+                inputs.untested.as_deref(),
+                &failures,
+                &check_work,
+            ));
+            if let Some(cause) = causes::of_failed_check(inputs.compiler) {
+                message.push_str("\nThe cause: ");
+                message.push_str(&cause);
+                message.push('.');
+            }
+            Err(message)
+        }
+    }
 }
 
 // The description's flags, then the user's, then the prefix maps that keep
