@@ -5,6 +5,7 @@
 # crate's metadata, the DLL exports exactly the two names that rustc looks up and imports only the system's
 # DLLs; each generation's DLL loaded with LoadLibrary under wine, the example expanded; the unit tests and
 # the fuzz replay under wine, as many as natively; and the same bytes from another checkout in another folder.
+# The cargo build script's Windows route links each generation's DLL too, and they pass the same checks.
 #
 # Usage: tools/windows_stage.sh
 # Needs what tools/debian_rustc_windows.sh sets up. Where the machine lacks it, prints `skipped: REASON`
@@ -103,6 +104,32 @@ for dll in "${dlls[@]}"; do
   [[ -n $generation ]] || continue
   check "$dll: LoadLibrary and the example expanded under wine" \
     load_and_expand "$dll" "$generation"
+done
+
+# The cargo build script's Windows route: its unit test links every generation's DLL with the build script's
+# own steps (the cross g++, the windows-gnu rustc's declaration crate) into cargo-route/, and checks their
+# shape itself; each DLL then passes the checks of the CMake build's, and loads and expands under wine.
+route=$here/cargo-route
+cargo_route() {
+  local rustc_words output
+  read -ra rustc_words < <(grep '^TAVRIN_RUSTC_COMMAND:' "$here/CMakeCache.txt" | cut -d= -f2-)
+  rm -rf "$route"
+  env CARGO_PKG_NAME=tavrin CARGO_PKG_VERSION=0.0.0 "${rustc_words[@]}" --edition 2021 --test -C debuginfo=0 \
+    -o "$here/build_script_tests" rust/build_script/main.rs || return 1
+  output=$(TAVRIN_WINDOWS_ROUTE_WORK=$route "$here/build_script_tests" --nocapture --exact \
+    windows_host::tests::the_route_links_each_generations_dll_in_the_shape_rustc_loads 2>&1)
+  local status=$?
+  # A test that skipped (no cross tools) or that a rename filtered out passes without having linked.
+  grep -q '^test result: ok\. 1 passed' <<<"$output" && ! grep -q '^skipped: ' <<<"$output" && [[ $status -eq 0 ]] ||
+    { printf '%s\n' "$output" | tail -n 30; return 1; }
+}
+check "the cargo route's DLLs, linked by the build script's steps" cargo_route
+for dll in "${dlls[@]}"; do
+  generation=$(sed -n 's/^generation-\([0-9]*\)\/.*/\1/p' <<<"$dll")
+  [[ -n $generation ]] || continue
+  check "cargo-route/$dll: sections, exports and imports" dll_shape "$route/$dll"
+  check "cargo-route/$dll: the declaration crate's metadata" metadata_section "$route/$dll"
+  check "cargo-route/$dll: LoadLibrary and the example expanded under wine" load_and_expand "cargo-route/$dll" "$generation"
 done
 
 # The unit tests and the fuzz replay under wine, every test that runs natively: none skipped, and as many

@@ -59,11 +59,12 @@ fn words(text: &str) -> Vec<String> {
 }
 
 pub fn find(host: &str) -> Result<Compiler, String> {
-    let (origin, command) = match lookup("CXX", host) {
-        Some((name, value)) => (concat(&["from ", &name]), value),
-        None => ("the default, as CXX is not set".to_owned(), "c++".to_owned()),
-    };
-    let command = words(&command);
+    let (origin, command) = chosen_command(host)?;
+    query(host, origin, command)
+}
+
+// The compiler of this command with the host's flags, as its `--version` names it.
+pub fn query(host: &str, origin: String, command: Vec<String>) -> Result<Compiler, String> {
     let (flags_origin, flags) = match lookup("CXXFLAGS", host) {
         Some((name, value)) => (name, words(&value)),
         None => ("CXXFLAGS".to_owned(), Vec::new()),
@@ -95,7 +96,26 @@ pub fn find(host: &str) -> Result<Compiler, String> {
         ]));
     }
     let version = String::from_utf8_lossy(&output.stdout).into_owned();
+    #[cfg(windows)]
+    crate::windows_host::check_target(host, &command, &named)?;
     Ok(Compiler { command, origin, flags, flags_origin, version })
+}
+
+// Where the compiler's command came from, and the command.
+#[cfg(not(windows))]
+fn chosen_command(host: &str) -> Result<(String, Vec<String>), String> {
+    let (origin, command) = match lookup("CXX", host) {
+        Some((name, value)) => (concat(&["from ", &name]), value),
+        None => ("the default, as CXX is not set".to_owned(), "c++".to_owned()),
+    };
+    Ok((origin, words(&command)))
+}
+
+// On Windows, only a MinGW-w64 g++ builds the library: MSVC's cl.exe is refused before it runs, and with
+// no CXX the MinGW g++ on PATH is looked for.
+#[cfg(windows)]
+fn chosen_command(host: &str) -> Result<(String, Vec<String>), String> {
+    crate::windows_host::compiler_command(host, lookup("CXX", host), env::var_os("PATH").as_deref())
 }
 
 // The program that runs, in backquotes, and where it came from; for a

@@ -7,8 +7,8 @@
 // and documentation, and crates further downstream. A build script's own
 // search paths reach none of the rustdoc runs, so a library only in
 // OUT_DIR/lib would not be found when the user's crate is documented or
-// its doctests run. rustc takes any `libtavrin_macros-*.so`
-// in a search path and skips the ones whose crate hash is not the one that
+// its doctests run. rustc takes any `libtavrin_macros-*.so` (on Windows
+// `tavrin_macros-*.dll`) in a search path and skips the ones whose crate hash is not the one that
 // the dependent was compiled against, so each copy is named after what that
 // hash depends on, and libraries that rustc tells apart never overwrite
 // each other.
@@ -16,6 +16,7 @@ use std::fs;
 use std::path::{Path, PathBuf};
 use std::time::SystemTime;
 
+use crate::build_steps::platform;
 use crate::build_steps::text::concat;
 use crate::cache::{self, hex16, Held};
 use crate::content_hash::ContentHash;
@@ -35,8 +36,9 @@ pub fn install(
     rustc_verbose_version: &str,
     started: SystemTime,
 ) -> Result<PathBuf, String> {
-    let name = concat(&["libtavrin_macros-", &hex16(build_hash(rustc_verbose_version, &held.metadata)), ".so"]);
-    staging::remove_leftovers(dependency_folder, "libtavrin_macros", started);
+    let name = deps_file_name(platform::LIBRARY_FILE, build_hash(rustc_verbose_version, &held.metadata));
+    let stem = file_stem(platform::LIBRARY_FILE);
+    staging::remove_leftovers(dependency_folder, stem, started);
     place(&held.library, dependency_folder, &name)?;
     // The same library twice in a dependent's search paths is no ambiguity:
     // rustc takes either of two candidates that carry the same crate hash.
@@ -44,9 +46,25 @@ pub fn install(
     if let Err(e) = fs::create_dir_all(&own) {
         return Err(concat(&["tavrin: creating ", &own.display().to_string(), " failed: ", &e.to_string()]));
     }
-    staging::remove_leftovers(&own, "libtavrin_macros", started);
-    place(&held.library, &own, "libtavrin_macros.so")?;
+    staging::remove_leftovers(&own, stem, started);
+    place(&held.library, &own, platform::LIBRARY_FILE)?;
     Ok(own)
+}
+
+// cargo's name for a proc macro in the deps folder: the host's library name with the hash after its stem
+// (`libtavrin_macros-<hash>.so`, and on Windows `tavrin_macros-<hash>.dll`), which rustc's search by
+// crate name, the host's prefix and suffix finds.
+pub fn deps_file_name(library_file: &str, hash: u64) -> String {
+    let stem = file_stem(library_file);
+    concat(&[stem, "-", &hex16(hash), &library_file[stem.len()..]])
+}
+
+// The name up to its last dot: `libtavrin_macros`, `tavrin_macros`.
+fn file_stem(library_file: &str) -> &str {
+    match library_file.bytes().rposition(|b| b == b'.') {
+        Some(dot) => &library_file[..dot],
+        None => library_file,
+    }
 }
 
 // A copy that holds these bytes already is left alone: reading it back

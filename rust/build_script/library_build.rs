@@ -9,6 +9,8 @@ use std::time::Instant;
 
 use crate::build_steps::description::Description;
 use crate::build_steps::metadata::{self, Generated};
+#[cfg(test)]
+use crate::build_steps::object_format::ObjectFormat;
 use crate::build_steps::rustc_release::Rustc;
 use crate::build_steps::text::{concat, print_line, push_all, replaced};
 use crate::build_steps::tool_output::{self, command_text, io_failure};
@@ -17,6 +19,10 @@ use crate::causes;
 use crate::compiler::Compiler;
 
 pub struct Inputs<'a> {
+    // The object format of rustc's host, which loads the library: the build script's own host, whose
+    // names are the platform's constants; the tests build the Windows route on Linux too.
+    #[cfg(test)]
+    pub format: ObjectFormat,
     pub source_dir: &'a Path,
     pub work: &'a Path,
     pub compiler: &'a Compiler,
@@ -27,6 +33,45 @@ pub struct Inputs<'a> {
     // For a rustc the release table does not list, the releases it does.
     pub untested: Option<String>,
     pub jobs: usize,
+}
+
+// The steps that differ by object format: the host's own, or in the tests the format they name.
+impl Inputs<'_> {
+    #[cfg(not(test))]
+    fn library_file(&self) -> &'static str {
+        platform::LIBRARY_FILE
+    }
+    #[cfg(test)]
+    fn library_file(&self) -> &'static str {
+        self.format.library_file()
+    }
+
+    #[cfg(not(test))]
+    fn link_flags(&self, export_list_path: &str) -> Vec<String> {
+        platform::link_flags(export_list_path)
+    }
+    #[cfg(test)]
+    fn link_flags(&self, export_list_path: &str) -> Vec<String> {
+        self.format.link_flags(export_list_path)
+    }
+
+    #[cfg(not(test))]
+    fn compile_declaration_crate(&self, work: &Path) -> Result<metadata::Metadata, String> {
+        metadata::compile_declaration_crate(&self.rustc.command, self.source_dir, work)
+    }
+    #[cfg(test)]
+    fn compile_declaration_crate(&self, work: &Path) -> Result<metadata::Metadata, String> {
+        self.format.compile_declaration_crate(&self.rustc.command, self.source_dir, work)
+    }
+
+    #[cfg(not(test))]
+    fn write_generated(&self, crate_metadata: &metadata::Metadata, out: &Path) -> Result<Generated, String> {
+        metadata::write_generated(crate_metadata, out)
+    }
+    #[cfg(test)]
+    fn write_generated(&self, crate_metadata: &metadata::Metadata, out: &Path) -> Result<Generated, String> {
+        self.format.write_generated(crate_metadata, out)
+    }
 }
 
 pub struct Built {
@@ -50,7 +95,9 @@ enum Task {
     Metadata,
 }
 
-pub fn build(inputs: &Inputs) -> Result<Built, String> {
+// Compiles and links the library of each candidate generation, not yet checked: the generated files of
+// the metadata step, and each generation's library.
+pub fn link_candidates(inputs: &Inputs) -> Result<(Generated, Vec<(u32, PathBuf)>), String> {
     let work = inputs.work;
     if work.exists() {
         if let Err(e) = fs::remove_dir_all(work) {
@@ -95,7 +142,7 @@ pub fn build(inputs: &Inputs) -> Result<Built, String> {
     let mut links = Vec::new();
     let mut candidates = Vec::new();
     for &generation in inputs.candidates {
-        let library = layout::in_generation_folder(work, generation, platform::LIBRARY_FILE);
+        let library = layout::in_generation_folder(work, generation, inputs.library_file());
         if let Some(folder) = library.parent() {
             if let Err(e) = fs::create_dir_all(folder) {
                 return Err(failed(io_failure("creating", &library, &e)));
@@ -106,6 +153,13 @@ pub fn build(inputs: &Inputs) -> Result<Built, String> {
     }
     run_tasks(inputs, links, inputs.jobs)?;
 
+    Ok((generated, candidates))
+}
+
+// The candidates linked, then the build-time check keeps the first that passes.
+pub fn build(inputs: &Inputs) -> Result<Built, String> {
+    let (generated, candidates) = link_candidates(inputs)?;
+    let work = inputs.work;
     let crate_file = inputs.source_dir.join(layout::SMOKE_CRATE);
     let check_work = work.join("smoke-check");
     let rustc = inputs.rustc;
@@ -129,7 +183,7 @@ pub fn build(inputs: &Inputs) -> Result<Built, String> {
                     kept = &candidate.1;
                 }
             }
-            let library = work.join(platform::LIBRARY_FILE);
+            let library = work.join(inputs.library_file());
             if let Err(e) = fs::rename(kept, &library) {
                 return Err(failed(io_failure("moving", kept, &e)));
             }
@@ -182,7 +236,7 @@ fn compile_job(name: &str, flags: &[String], source: &Path, work: &Path) -> Job 
 fn link_job(inputs: &Inputs, generated: &Generated, generation: u32, library: &Path) -> Job {
     let mut args = inputs.description.link_flags.clone();
     args.extend_from_slice(&inputs.compiler.flags);
-    args.extend_from_slice(&platform::link_flags(&generated.export_list.display().to_string()));
+    args.extend_from_slice(&inputs.link_flags(&generated.export_list.display().to_string()));
     args.push("-o".to_owned());
     args.push(library.display().to_string());
     let work = inputs.work;
@@ -282,13 +336,13 @@ fn lock(queue: &Mutex<Queue>) -> std::sync::MutexGuard<'_, Queue> {
 fn metadata_step(inputs: &Inputs) -> Result<Generated, String> {
     let started = Instant::now();
     let crate_work = inputs.work.join("declaration_crate");
-    let crate_metadata = match metadata::compile_declaration_crate(&inputs.rustc.command, inputs.source_dir, &crate_work) {
+    let crate_metadata = match inputs.compile_declaration_crate(&crate_work) {
         Ok(crate_metadata) => crate_metadata,
         Err(e) => return Err(failed(e)),
     };
     let millis = started.elapsed().as_millis().to_string();
     print_line(&["tavrin: the metadata step in ", &millis, " ms: ", &command_text(&crate_metadata.command)]);
-    match metadata::write_generated(&crate_metadata, &inputs.work.join(layout::GENERATED_FOLDER)) {
+    match inputs.write_generated(&crate_metadata, &inputs.work.join(layout::GENERATED_FOLDER)) {
         Ok(generated) => Ok(generated),
         Err(e) => Err(failed(e)),
     }

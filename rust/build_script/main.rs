@@ -40,6 +40,8 @@ mod library_build;
 mod linker;
 mod rustdoc_channel;
 mod staging;
+#[cfg(any(windows, test))]
+mod windows_host;
 
 use build_steps::description::{Description, Releases};
 use build_steps::rustc_release::Rustc;
@@ -162,6 +164,8 @@ fn run() -> Result<(), String> {
             }
             let untested = if verdict.tested { None } else { Some(releases.known_text()) };
             let built = library_build::build(&library_build::Inputs {
+                #[cfg(test)]
+                format: build_steps::object_format::HOST_FORMAT,
                 source_dir: &source_dir,
                 work: &out_dir.join("build"),
                 compiler: &compiler,
