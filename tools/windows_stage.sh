@@ -105,6 +105,17 @@ for dll in "${dlls[@]}"; do
     load_and_expand "$dll" "$generation"
 done
 
+# The same from Rust's side: a program that Debian's windows-gnu rustc compiled drives each DLL's run entry
+# as rustc's bridge does, the host's buffers and their reserve and drop its own.
+bridge_from_rust() { # bridge_from_rust DLL GENERATION
+  (cd "$here" && wine tests/windows/bridge_driver.exe "${1//\//\\}" "$2" "$hash")
+}
+for dll in "${dlls[@]}"; do
+  generation=$(sed -n 's/^generation-\([0-9]*\)\/.*/\1/p' <<<"$dll")
+  [[ -n $generation ]] || continue
+  check "$dll: driven from Rust as rustc's bridge does, under wine" bridge_from_rust "$dll" "$generation"
+done
+
 # The unit tests and the fuzz replay under wine, every test that runs natively: none skipped, and as many
 # as the native build's programs list (where the main build is there, as the test command makes it first).
 # The corpus test reads the sources of the build's rustc, whose sysroot it cannot ask for under wine.
