@@ -118,14 +118,17 @@ done
 
 # The unit tests and the fuzz replay under wine, every test that runs natively: none skipped, and as many
 # as the native build's programs list (where the main build is there, as the test command makes it first).
-# The corpus test reads the sources of the build's rustc, whose sysroot it cannot ask for under wine.
-echo "weaker under wine: the heap-growth checks (bridge, symbol store), since wine's heap walk counts a large block as a few KiB; the corpus test matches its exceptions by token only, since it cannot ask the rustc its version"
-corpus_sysroot=$(grep '^TAVRIN_RUSTC_COMMAND:' "$here/CMakeCache.txt" | cut -d= -f2-)
-corpus_sysroot=$(eval "$corpus_sysroot --print sysroot")
+echo "weaker under wine: the heap-growth checks (bridge, symbol store), since wine's heap walk counts a large block as a few KiB"
+# The corpus test reads the sources of the build's rustc, which it cannot start under wine: the stage asks
+# that rustc its sysroot and its version.
+corpus_rustc=$(grep '^TAVRIN_RUSTC_COMMAND:' "$here/CMakeCache.txt" | cut -d= -f2-)
+corpus_sysroot=$(eval "$corpus_rustc --print sysroot")
+corpus_version=$(eval "$corpus_rustc -V")
 wine_tests() { # wine_tests PROGRAM: all of it passes, none skipped, the native count where there is one
   local output native listed
   # Bounded: a program that hangs under wine fails the check rather than the whole test command.
-  output=$(cd "$here" && TAVRIN_CORPUS_SYSROOT=$corpus_sysroot timeout 1200 wine "tests/windows/$1.exe" 2>&1)
+  output=$(cd "$here" && TAVRIN_CORPUS_SYSROOT=$corpus_sysroot TAVRIN_CORPUS_RUSTC_VERSION=$corpus_version \
+    timeout 1200 wine "tests/windows/$1.exe" 2>&1)
   local status=$?
   [[ $status -ne 124 ]] || echo "$1 did not finish within 1200 s under wine"
   printf '%s\n' "$output" | grep -E '^\[  (PASSED|FAILED|SKIPPED) |^\[==========\] .* ran'
