@@ -3,8 +3,10 @@
 # MinGW-w64 g++ (the windows preset), its metadata from the declaration crate that Debian's windows-gnu
 # rustc 1.63 compiles. Checks of each DLL: the `.rustc` section has rustc's flags and the declaration
 # crate's metadata, the DLL exports exactly the two names that rustc looks up and imports only the system's
-# DLLs; each generation's DLL loaded with LoadLibrary under wine, the example expanded; the unit tests and
-# the fuzz replay under wine, as many as natively; and the same bytes from another checkout in another folder.
+# DLLs; each generation's DLL loaded with LoadLibrary under wine, the example expanded, once by a C++ program
+# over the fake host and once by a Rust one that Debian's windows-gnu rustc 1.63 compiled, which drives the
+# run entry as rustc's bridge does (tests/windows/bridge_driver.rs); the unit tests and the fuzz replay
+# under wine, as many as natively; and the same bytes from another checkout in another folder.
 #
 # Usage: tools/windows_stage.sh
 # Needs what tools/debian_rustc_windows.sh sets up. Where the machine lacks it, prints `skipped: REASON`

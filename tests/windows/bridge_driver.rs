@@ -18,7 +18,7 @@ use std::collections::HashMap;
 use std::ffi::{c_void, CString};
 use std::mem::ManuallyDrop;
 use std::os::raw::c_char;
-use std::sync::atomic::{AtomicIsize, AtomicU32, AtomicUsize, Ordering};
+use std::sync::atomic::{AtomicBool, AtomicIsize, AtomicU32, AtomicUsize, Ordering};
 
 #[link(name = "kernel32")]
 extern "system" {
@@ -38,9 +38,11 @@ struct Buffer {
     drop: extern "C" fn(Buffer),
 }
 
-// How many of this program's buffers are alive, and how often a buffer was grown through `reserve`.
+// How many of this program's buffers are alive, and how often the library grew one through `reserve`
+// (the host's own replies grow it too, inside the dispatch, and are not counted).
 static LIVE_BUFFERS: AtomicIsize = AtomicIsize::new(0);
-static RESERVES: AtomicUsize = AtomicUsize::new(0);
+static LIBRARY_RESERVES: AtomicUsize = AtomicUsize::new(0);
+static IN_DISPATCH: AtomicBool = AtomicBool::new(false);
 
 // Only for a buffer this program made: its parts are a `Vec<u8>`'s.
 fn into_vec(buffer: Buffer) -> Vec<u8> {
@@ -50,7 +52,9 @@ fn into_vec(buffer: Buffer) -> Vec<u8> {
 }
 
 extern "C" fn host_reserve(buffer: Buffer, additional: usize) -> Buffer {
-    RESERVES.fetch_add(1, Ordering::Relaxed);
+    if !IN_DISPATCH.load(Ordering::Relaxed) {
+        LIBRARY_RESERVES.fetch_add(1, Ordering::Relaxed);
+    }
     let mut bytes = into_vec(buffer);
     bytes.reserve(additional);
     Buffer::from(bytes)
@@ -426,6 +430,7 @@ fn encode_text(text: &str, out: &mut Vec<u8>) {
 // A request the host cannot serve gets a panic reply, as rustc's server answers a bad handle.
 extern "C" fn dispatch(env: *mut c_void, mut buffer: Buffer) -> Buffer {
     let host = unsafe { &mut *(env as *mut Host) };
+    IN_DISPATCH.store(true, Ordering::Relaxed);
     let reply = match host.answer(buffer.bytes()) {
         Ok(value) => {
             let mut reply = vec![0];
@@ -441,6 +446,7 @@ extern "C" fn dispatch(env: *mut c_void, mut buffer: Buffer) -> Buffer {
     };
     buffer.len = 0;
     buffer.extend(&reply);
+    IN_DISPATCH.store(false, Ordering::Relaxed);
     buffer
 }
 
@@ -543,7 +549,7 @@ fn expand(entry: &ProcMacroEntry, generation: u32, args: &str, item: &str) -> Ex
         requests: Vec::new(),
         errors: Vec::new(),
     };
-    let reserves_before = RESERVES.load(Ordering::Relaxed);
+    let reserves_before = LIBRARY_RESERVES.load(Ordering::Relaxed);
     let (def_site, call_site, mixed_site) =
         (host.new_span("def_site"), host.new_span("call_site"), host.new_span("mixed_site"));
     let args_trees = lex(&mut host, args);
@@ -571,7 +577,7 @@ fn expand(entry: &ProcMacroEntry, generation: u32, args: &str, item: &str) -> Ex
         item: item_trees,
         leftover_streams: host.streams.len(),
         live_buffers: LIVE_BUFFERS.load(Ordering::Relaxed),
-        reserves: RESERVES.load(Ordering::Relaxed) - reserves_before,
+        reserves: LIBRARY_RESERVES.load(Ordering::Relaxed) - reserves_before,
         requests: host.requests,
     }
 }
@@ -667,7 +673,7 @@ fn main() {
     }
     println!("requests: {:?}", example.requests);
     ok &= tidy("the example", &example);
-    ok &= shows("the host's buffer grown through its reserve", &(example.reserves > 0).to_string(), "true");
+    ok &= shows("the library grew the host's buffer through its reserve", &(example.reserves > 0).to_string(), "true");
 
     let refused = expand(entry, generation, "x", "struct S;");
     let shown = match &refused.output {
