@@ -98,7 +98,7 @@ done
 # fake host of its generation. The wine prefix is the build folder's own, made on the first run.
 export WINEPREFIX=$here/wine-prefix WINEDEBUG=-all
 load_and_expand() { # load_and_expand DLL GENERATION: the DLL by its Windows path, from the build folder
-  (cd "$here" && wine tests/windows/load_library_expansion.exe "${1//\//\\}" "$2" "$hash")
+  (cd "$here" && timeout 120 wine tests/windows/load_library_expansion.exe "${1//\//\\}" "$2" "$hash")
 }
 for dll in "${dlls[@]}"; do
   generation=$(sed -n 's/^generation-\([0-9]*\)\/.*/\1/p' <<<"$dll")
@@ -110,7 +110,7 @@ done
 # The same from Rust's side: a program that Debian's windows-gnu rustc compiled drives each DLL's run entry
 # as rustc's bridge does, the host's buffers and their reserve and drop its own.
 bridge_from_rust() { # bridge_from_rust DLL GENERATION
-  (cd "$here" && wine tests/windows/bridge_driver.exe "${1//\//\\}" "$2" "$hash")
+  (cd "$here" && timeout 120 wine tests/windows/bridge_driver.exe "${1//\//\\}" "$2" "$hash")
 }
 for dll in "${dlls[@]}"; do
   generation=$(sed -n 's/^generation-\([0-9]*\)\/.*/\1/p' <<<"$dll")
@@ -128,15 +128,16 @@ corpus_sysroot=$(eval "$corpus_rustc --print sysroot")
 corpus_version=$(eval "$corpus_rustc -V")
 wine_tests() { # wine_tests PROGRAM: all of it passes, none skipped, the native count where there is one
   local output native listed
-  # Bounded: a program that hangs under wine fails the check rather than the whole test command.
+  # Bounded, as every program under wine here: one that hangs fails its check rather than holding the
+  # whole test command.
   output=$(cd "$here" && TAVRIN_CORPUS_SYSROOT=$corpus_sysroot TAVRIN_CORPUS_RUSTC_VERSION=$corpus_version \
-    timeout 1200 wine "tests/windows/$1.exe" 2>&1)
+    timeout 600 wine "tests/windows/$1.exe" 2>&1)
   local status=$?
-  [[ $status -ne 124 ]] || echo "$1 did not finish within 1200 s under wine"
+  [[ $status -ne 124 ]] || echo "$1 did not finish within 600 s under wine"
   printf '%s\n' "$output" | grep -E '^\[  (PASSED|FAILED|SKIPPED) |^\[==========\] .* ran'
   [[ $status -eq 0 ]] || { printf '%s\n' "$output" | grep -E '^\[  FAILED  \]'; return 1; }
   ! grep -q '^\[  SKIPPED \]' <<<"$output" || return 1
-  listed=$(cd "$here" && wine "tests/windows/$1.exe" --gtest_list_tests | grep -c '^  ')
+  listed=$(cd "$here" && timeout 120 wine "tests/windows/$1.exe" --gtest_list_tests | grep -c '^  ')
   local native_program=$PWD/build/tests/$1
   [[ $1 == fuzz_replay_tests ]] && native_program=$PWD/build/tests/fuzz/$1
   if [[ -x $native_program ]]; then
