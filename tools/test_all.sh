@@ -13,8 +13,9 @@ stages_failed=0 stages_skipped=0 tests_passed=0 tests_failed=0
 
 # Runs one stage, its output shown as it comes, and records its verdict and
 # its counts: ctest's closing line, and the runner's own closing line where
-# its test prints one (`N passed, M failed ...`). A stage that fails before
-# ctest reports (a configure or build step) counts as one failed test.
+# its test prints one (`N passed, M failed ...`); a stage that is a runner of
+# its own, with no ctest, is counted by that line alone. A stage that fails
+# before either reports (a configure or build step) counts as one failed test.
 stage() {
   local name=$1
   shift
@@ -35,6 +36,10 @@ stage() {
     failed=${BASH_REMATCH[1]}
     passed=$((BASH_REMATCH[2] - failed))
     count="$passed passed, $failed failed"
+  elif [[ -z $ctest_line && $runner_line =~ ^([0-9]+)\ passed,\ ([0-9]+)\ failed ]]; then
+    passed=${BASH_REMATCH[1]} failed=${BASH_REMATCH[2]}
+    count=$runner_line
+    runner_line=
   else
     passed=0 failed=1
     count="stopped before its tests"
@@ -101,9 +106,11 @@ done
 # machine cannot run aarch64 programs in a user namespace or lacks what tools/debian_rustc_aarch64.sh sets up.
 stage aarch64 tools/aarch64_stage.sh
 
-# Windows x86_64 (tools/windows_stage.sh, after tools/debian_rustc_windows.sh) is not a stage yet: one
-# run in three of its unit tests under wine hung, and a stage must not hold the test command on a
-# hang whose cause is not known.
+# Windows x86_64: each generation's DLL cross-built with Debian's MinGW-w64 g++, its sections, exports and
+# imports checked, loaded under wine by a C++ program and by a Rust one that Debian's windows-gnu rustc 1.63
+# compiled, the unit tests and the fuzz replay run under wine, the same bytes from another folder; skipped,
+# saying why, where the machine lacks what tools/debian_rustc_windows.sh sets up.
+stage windows tools/windows_stage.sh
 
 echo
 echo "=== summary"

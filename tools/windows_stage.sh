@@ -3,8 +3,10 @@
 # MinGW-w64 g++ (the windows preset), its metadata from the declaration crate that Debian's windows-gnu
 # rustc 1.63 compiles. Checks of each DLL: the `.rustc` section has rustc's flags and the declaration
 # crate's metadata, the DLL exports exactly the two names that rustc looks up and imports only the system's
-# DLLs; each generation's DLL loaded with LoadLibrary under wine, the example expanded; the unit tests and
-# the fuzz replay under wine, as many as natively; and the same bytes from another checkout in another folder.
+# DLLs; each generation's DLL loaded with LoadLibrary under wine, the example expanded, once by a C++ program
+# over the fake host and once by a Rust one that Debian's windows-gnu rustc 1.63 compiled, which drives the
+# run entry as rustc's bridge does (tests/windows/bridge_driver.rs); the unit tests and the fuzz replay
+# under wine, as many as natively; and the same bytes from another checkout in another folder.
 # The cargo build script's Windows route links each generation's DLL too, and they pass the same checks.
 #
 # Usage: tools/windows_stage.sh
@@ -97,13 +99,24 @@ done
 # fake host of its generation. The wine prefix is the build folder's own, made on the first run.
 export WINEPREFIX=$here/wine-prefix WINEDEBUG=-all
 load_and_expand() { # load_and_expand DLL GENERATION: the DLL by its Windows path, from the build folder
-  (cd "$here" && wine tests/windows/load_library_expansion.exe "${1//\//\\}" "$2" "$hash")
+  (cd "$here" && timeout 120 wine tests/windows/load_library_expansion.exe "${1//\//\\}" "$2" "$hash")
 }
 for dll in "${dlls[@]}"; do
   generation=$(sed -n 's/^generation-\([0-9]*\)\/.*/\1/p' <<<"$dll")
   [[ -n $generation ]] || continue
   check "$dll: LoadLibrary and the example expanded under wine" \
     load_and_expand "$dll" "$generation"
+done
+
+# The same from Rust's side: a program that Debian's windows-gnu rustc compiled drives each DLL's run entry
+# as rustc's bridge does, the host's buffers and their reserve and drop its own.
+bridge_from_rust() { # bridge_from_rust DLL GENERATION
+  (cd "$here" && timeout 120 wine tests/windows/bridge_driver.exe "${1//\//\\}" "$2" "$hash")
+}
+for dll in "${dlls[@]}"; do
+  generation=$(sed -n 's/^generation-\([0-9]*\)\/.*/\1/p' <<<"$dll")
+  [[ -n $generation ]] || continue
+  check "$dll: driven from Rust as rustc's bridge does, under wine" bridge_from_rust "$dll" "$generation"
 done
 
 # The cargo build script's Windows route: its unit test links every generation's DLL with the build script's
@@ -134,20 +147,24 @@ done
 
 # The unit tests and the fuzz replay under wine, every test that runs natively: none skipped, and as many
 # as the native build's programs list (where the main build is there, as the test command makes it first).
-# The corpus test reads the sources of the build's rustc, whose sysroot it cannot ask for under wine.
-echo "weaker under wine: the heap-growth checks (bridge, symbol store), since wine's heap walk counts a large block as a few KiB; the corpus test matches its exceptions by token only, since it cannot ask the rustc its version"
-corpus_sysroot=$(grep '^TAVRIN_RUSTC_COMMAND:' "$here/CMakeCache.txt" | cut -d= -f2-)
-corpus_sysroot=$(eval "$corpus_sysroot --print sysroot")
+echo "weaker under wine: the heap-growth checks (bridge, symbol store), since wine's heap walk counts a large block as a few KiB"
+# The corpus test reads the sources of the build's rustc, which it cannot start under wine: the stage asks
+# that rustc its sysroot and its version.
+corpus_rustc=$(grep '^TAVRIN_RUSTC_COMMAND:' "$here/CMakeCache.txt" | cut -d= -f2-)
+corpus_sysroot=$(eval "$corpus_rustc --print sysroot")
+corpus_version=$(eval "$corpus_rustc -V")
 wine_tests() { # wine_tests PROGRAM: all of it passes, none skipped, the native count where there is one
   local output native listed
-  # Bounded: a program that hangs under wine fails the check rather than the whole test command.
-  output=$(cd "$here" && TAVRIN_CORPUS_SYSROOT=$corpus_sysroot timeout 1200 wine "tests/windows/$1.exe" 2>&1)
+  # Bounded, as every program under wine here: one that hangs fails its check rather than holding the
+  # whole test command.
+  output=$(cd "$here" && TAVRIN_CORPUS_SYSROOT=$corpus_sysroot TAVRIN_CORPUS_RUSTC_VERSION=$corpus_version \
+    timeout 600 wine "tests/windows/$1.exe" 2>&1)
   local status=$?
-  [[ $status -ne 124 ]] || echo "$1 did not finish within 1200 s under wine"
+  [[ $status -ne 124 ]] || echo "$1 did not finish within 600 s under wine"
   printf '%s\n' "$output" | grep -E '^\[  (PASSED|FAILED|SKIPPED) |^\[==========\] .* ran'
   [[ $status -eq 0 ]] || { printf '%s\n' "$output" | grep -E '^\[  FAILED  \]'; return 1; }
   ! grep -q '^\[  SKIPPED \]' <<<"$output" || return 1
-  listed=$(cd "$here" && wine "tests/windows/$1.exe" --gtest_list_tests | grep -c '^  ')
+  listed=$(cd "$here" && timeout 120 wine "tests/windows/$1.exe" --gtest_list_tests | grep -c '^  ')
   local native_program=$PWD/build/tests/$1
   [[ $1 == fuzz_replay_tests ]] && native_program=$PWD/build/tests/fuzz/$1
   if [[ -x $native_program ]]; then

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <barrier>
 #include <initializer_list>
 #include <map>
 #include <ostream>
@@ -33,6 +32,7 @@
 #include "host/text_requests.h"
 #include "heap_in_use.h"
 #include "host/token_dump.h"
+#include "thread_rendezvous.h"
 
 namespace tavrin {
 namespace {
@@ -765,7 +765,7 @@ struct ThreadSeen {
   void* env = nullptr;
   std::string arg_text;
 };
-std::barrier<>* g_both_inside = nullptr;
+testing::Rendezvous* g_both_inside = nullptr;
 thread_local ThreadSeen* t_seen = nullptr;
 
 std::optional<StreamHandle> meet_the_other_thread(StreamHandle args, StreamHandle item) {
@@ -792,7 +792,7 @@ TEST_P(BridgeAccess, TwoInvocationsOnTwoThreadsSeeOnlyTheirOwnBridge) {
     items[k] = hosts[k].add_stream("fn f() {}");
     configs[k] = hosts[k].config(args, items[k]);
   }
-  std::barrier<> both(2);
+  testing::Rendezvous both(2);
   g_both_inside = &both;
   std::vector<std::thread> threads;
   for (int k = 0; k < 2; ++k) {

@@ -6,7 +6,6 @@
 // is raced as well.
 #include <gtest/gtest.h>
 
-#include <barrier>
 #include <optional>
 #include <string>
 #include <thread>
@@ -15,6 +14,7 @@
 #include "bridge/bridge_slot.h"
 #include "expansion_run.h"
 #include "fake_host.h"
+#include "thread_rendezvous.h"
 
 namespace tavrin {
 namespace {
@@ -51,7 +51,7 @@ TEST(ConcurrentInvocations, EachThreadGetsWhatTheSerialRunGives) {
   constexpr size_t kThreads = 8;
   constexpr size_t kRounds = 40;
   std::vector<std::vector<std::string>> seen(kThreads);
-  std::barrier start(kThreads);
+  testing::Rendezvous start(kThreads);
   std::vector<std::thread> threads;
   for (size_t t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {

@@ -279,14 +279,22 @@ std::string corpus_sysroot() {
   return given && *given ? given : rustc_output("--print sysroot");
 }
 
+// Its version line, as `-V` prints it: TAVRIN_CORPUS_RUSTC_VERSION where the test cannot start that rustc
+// itself, else the rustc's own.
+std::string corpus_rustc_version() {
+  const char* given = std::getenv("TAVRIN_CORPUS_RUSTC_VERSION");
+  return given && *given ? given : rustc_output("-V");
+}
+
 TEST(Corpus, EveryLibraryFunctionItemParses) {
   const std::string sysroot = corpus_sysroot();
+  const std::string version = corpus_rustc_version();
   ASSERT_FALSE(sysroot.empty()) << "cannot run `" << corpus_rustc() << " --print sysroot`";
   const testing::CorpusSources sources = testing::find_corpus_sources(sysroot, kCrates);
   if (sources.files.empty()) {
-    GTEST_SKIP() << "corpus: " << rustc_output("-V") << " at " << sysroot << ": " << sources.missing;
+    GTEST_SKIP() << "corpus: " << version << " at " << sysroot << ": " << sources.missing;
   }
-  std::printf("corpus: %s's %s\n", rustc_output("-V").c_str(), sources.found.c_str());
+  std::printf("corpus: %s's %s\n", version.c_str(), sources.found.c_str());
   const std::vector<testing::CorpusFile>& pages = sources.files;
 
   std::string error;
@@ -298,10 +306,10 @@ TEST(Corpus, EveryLibraryFunctionItemParses) {
   // toolchain's sources use the same nightly-only syntax in other places:
   // there a refusal is excused by the token alone, and entries may go
   // unused.
-  const bool same_toolchain = rustc_output("-V") == toolchain;
+  const bool same_toolchain = version == toolchain;
   if (!same_toolchain) {
     std::printf("corpus: exceptions were taken from %s, the sources are %s's: matching by token only\n",
-                toolchain.c_str(), rustc_output("-V").c_str());
+                toolchain.c_str(), version.c_str());
   }
 
   // Each page on its own host and its own thread's symbol store.
