@@ -32,7 +32,7 @@ struct ParseFailure {
 
 // The message as the user reads it, as the pieces of static text that make
 // it one after the other: the parse only hands it on to be interned, so it
-// is never put together here (syntax/message_text.h does that for a reader).
+// is never put together here (the tests put it together to read it).
 class MessageParts {
  public:
   explicit MessageParts(const ParseFailure& failure);

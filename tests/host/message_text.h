@@ -1,5 +1,5 @@
-// A parse message put together as one owned text, for a reader of it (the
-// tests, the corpus tools) rather than the token builder.
+// A parse message put together as one owned text, as the tests read it;
+// the library itself only interns its pieces.
 #pragma once
 
 #include <string>

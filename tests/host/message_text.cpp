@@ -1,5 +1,5 @@
 // A parse message's pieces put together.
-#include "syntax/message_text.h"
+#include "host/message_text.h"
 
 namespace tavrin::syntax {
 
