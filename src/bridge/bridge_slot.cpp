@@ -3,7 +3,7 @@
 
 #include <type_traits>
 
-#include "bridge/panic.h"
+#include "bridge/panic_raise.h"
 
 namespace tavrin {
 namespace {

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "bridge/wire_codec.h"
@@ -72,11 +71,5 @@ struct ClientCodec<types::Vec<types::Tree>> {
     return out;
   }
 };
-
-// The Err side of every reply: the host's PanicMessage, an Option<String>.
-inline std::optional<std::string> read_panic_message(Reader& r) {
-  if (r.some()) return std::string(r.str());
-  return std::nullopt;
-}
 
 }  // namespace tavrin::wire

@@ -8,6 +8,15 @@
 #include "bridge/panic.h"
 
 namespace tavrin::host {
+namespace {
+
+// The Err side of every reply: the host's PanicMessage, an Option<String>.
+std::optional<std::string> read_panic_message(wire::Reader& r) {
+  if (r.some()) return std::string(r.str());
+  return std::nullopt;
+}
+
+}  // namespace
 
 void detail::refuse_absent_method(HostMethod m, int generation) {
   panic(std::string("host method `") + method_name(m) + "` is not available in wire generation " +
@@ -32,7 +41,7 @@ wire::Reader detail::finish_request(Bridge& bridge, HostMethod m) {
   bridge.buffer = bridge.dispatch(bridge.env, buffer_take(bridge.buffer));
   wire::Reader r(buffer_bytes(bridge.buffer), "the reply to", method_name(m));
   if (r.ok()) return r;
-  std::optional<std::string> failure = wire::read_panic_message(r);
+  std::optional<std::string> failure = read_panic_message(r);
   r.expect_end();
   resume_unwind(std::move(failure));
 }

@@ -6,15 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "bridge/panic_raise.h"
+
 namespace tavrin {
 
 // What a caught panic carries. `text` is absent for a panic without a text.
 struct Panic {
   std::optional<std::string> text;
 };
-
-// Raises a panic with a text: the panic-output hook sees it first.
-[[noreturn]] void panic(std::string_view text);
 
 // Raises a panic without calling the hook: used for a failure the host
 // reported, which goes back to the host in the result record unprinted.

@@ -4,7 +4,7 @@
 #include <limits>
 #include <type_traits>
 
-#include "bridge/panic.h"
+#include "bridge/panic_raise.h"
 
 namespace tavrin::symbols {
 namespace {

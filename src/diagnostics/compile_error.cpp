@@ -5,7 +5,7 @@
 #include "bridge/bridge_slot.h"
 #include "bridge/host_requests.h"
 #include "bridge/symbol_store.h"
-#include "tokens/string_literal.h"
+#include "tokens/literal_body.h"
 
 namespace tavrin::diagnostics {
 
@@ -38,7 +38,7 @@ BuilderStream compile_error_tokens(const syntax::ParseFailure& failure) {
 
   Literal message;
   message.kind = LitKind::Str;
-  message.symbol = symbols::intern(string_literal_body(syntax::message_text(failure)));
+  message.symbol = intern_literal_body(syntax::MessageParts(failure).parts());
   message.span = at;
   BuilderStream inner;
   inner.append_tree(message);

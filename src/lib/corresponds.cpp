@@ -4,7 +4,6 @@
 #include "lib/corresponds.h"
 
 #include <span>
-#include <string>
 #include <vector>
 
 #include "bridge/bridge_slot.h"

@@ -2,7 +2,7 @@
 #include "lib/doc_attributes.h"
 
 #include "bridge/symbol_store.h"
-#include "tokens/string_literal.h"
+#include "tokens/literal_body.h"
 
 namespace tavrin {
 namespace {
@@ -26,11 +26,10 @@ Symbol doc_line_body(std::string_view name_body) {
 void append_doc_attributes(BuilderStream& out, std::string_view c_name, bool with_alias) {
   // The name is escaped once, for the doc line and the alias alike; an
   // identifier nearly always is its own literal body.
-  std::string escaped;
   std::string_view name_body = c_name;
   if (!is_own_literal_body(c_name)) {
-    escaped = string_literal_body(c_name);
-    name_body = escaped;
+    const std::string_view name[] = {c_name};
+    name_body = symbols::text(intern_literal_body(name));
   }
   const TokenTree doc = out.fixed_ident("doc");
   const TokenTree equals = out.punct('=');

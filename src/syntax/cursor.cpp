@@ -2,6 +2,7 @@
 // groups and the position rule.
 #include "syntax/cursor.h"
 
+#include "bridge/panic_raise.h"
 #include "syntax/parse_steps.h"
 
 namespace tavrin::syntax {
@@ -13,7 +14,13 @@ bool Cursor::at_last_holding_tree(size_t ahead) const {
   return true;
 }
 
-Cursor Cursor::enter() const { return Cursor(*input_, input_->enter(std::get<Group>(*peek())), 0); }
+Cursor Cursor::enter() const {
+  // Read without std::get: its exception type is much code to compile for
+  // a step that every caller takes only at a group.
+  const Group* g = group();
+  if (!g) panic("the parse entered a token that is not a group");
+  return Cursor(*input_, input_->enter(*g), 0);
+}
 
 void Cursor::leave(const Cursor& inner) {
   if (!leftover_) leftover_ = inner.leftover_ ? inner.leftover_ : inner.first_remaining_token();

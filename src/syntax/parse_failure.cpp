@@ -12,20 +12,29 @@ constexpr std::array kFormats = {
 #undef MESSAGE
 };
 
-std::string format(Message m, std::string_view argument) {
-  const std::string_view text = kFormats[static_cast<size_t>(m)];
-  std::string out(text);
-  if (const size_t slot = text.find("{}"); slot != std::string_view::npos) out.replace(slot, 2, argument);
-  return out;
-}
+constexpr std::string_view kSlot = "{}";
 
 }  // namespace
 
-std::string message_text(const ParseFailure& failure) {
-  std::string text = format(failure.message, failure.argument);
+void MessageParts::add(std::string_view part) {
+  if (!part.empty()) parts_[count_++] = part;
+}
+
+MessageParts::MessageParts(const ParseFailure& failure) {
+  const std::string_view text = kFormats[static_cast<size_t>(failure.message)];
+  const size_t slot = text.find(kSlot);
   // case: tests/rustc/fail/arguments.rs "unexpected end of input, expected identifier"
-  if (failure.at_end) text = format(Message::at_end_of_input, text);
-  return text;
+  const std::string_view at_end = kFormats[static_cast<size_t>(Message::at_end_of_input)];
+  const size_t outer_slot = at_end.find(kSlot);
+  if (failure.at_end) add(at_end.substr(0, outer_slot));
+  if (slot == std::string_view::npos) {
+    add(text);
+  } else {
+    add(text.substr(0, slot));
+    add(failure.argument);
+    add(text.substr(slot + kSlot.size()));
+  }
+  if (failure.at_end) add(at_end.substr(outer_slot + kSlot.size()));
 }
 
 }  // namespace tavrin::syntax

@@ -3,8 +3,9 @@
 // failure up, since the first failure decides.
 #pragma once
 
+#include <cstddef>
 #include <optional>
-#include <string>
+#include <span>
 #include <string_view>
 
 #include "model/token_model.h"
@@ -29,8 +30,21 @@ struct ParseFailure {
   bool at_end = false;
 };
 
-// The message as the user reads it.
-std::string message_text(const ParseFailure& failure);
+// The message as the user reads it, as the pieces of static text that make
+// it one after the other: the parse only hands it on to be interned, so it
+// is never put together here (the tests put it together to read it).
+class MessageParts {
+ public:
+  explicit MessageParts(const ParseFailure& failure);
+  std::span<const std::string_view> parts() const { return {parts_, count_}; }
+
+ private:
+  void add(std::string_view part);
+  // A format's two sides around its argument, the at-end form's two around
+  // the step's own text: five at most.
+  std::string_view parts_[5];
+  size_t count_ = 0;
+};
 
 }  // namespace tavrin::syntax
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "bridge/symbol_store.h"
 #include "tokens/unicode_tables.h"
 
 namespace tavrin {
@@ -72,6 +73,12 @@ std::string string_literal_body(std::string_view text) {
     }
   }
   return out;
+}
+
+Symbol intern_literal_body(std::span<const std::string_view> parts) {
+  std::string text;
+  for (const std::string_view part : parts) text.append(part);
+  return symbols::intern(string_literal_body(text));
 }
 
 }  // namespace tavrin

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "tokens/literal_body.h"
+
 namespace tavrin {
 
 // Backslash, quotation mark, NUL, tab, line feed and carriage return get
@@ -13,14 +15,5 @@ namespace tavrin {
 // written \u{X}, X lowercase hex without leading zeros; all else stays.
 // The text must be valid UTF-8.
 std::string string_literal_body(std::string_view text);
-
-// Whether `text` is its own literal body: printable ASCII, no backslash, no
-// quotation mark. For fixed texts, checked at compile time.
-constexpr bool is_own_literal_body(std::string_view text) {
-  for (const char c : text) {
-    if (c < 0x20 || c >= 0x7F || c == '\\' || c == '"') return false;
-  }
-  return true;
-}
 
 }  // namespace tavrin

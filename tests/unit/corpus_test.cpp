@@ -29,6 +29,7 @@
 #include "host/fake_host.h"
 #include "host/token_dump.h"
 #include "rustc/rustc_command.h"
+#include "host/message_text.h"
 
 namespace tavrin {
 namespace {

@@ -12,6 +12,7 @@
 #include "diagnostics/whole_stream.h"
 #include "diagnostics/identifier_parse.h"
 #include "syntax/cursor.h"
+#include "host/message_text.h"
 #include "syntax/parse_steps.h"
 
 namespace tavrin::syntax {

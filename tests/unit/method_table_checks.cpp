@@ -3,6 +3,8 @@
 // tags that a MethodTag can hold, each tag has its profile's width, no two
 // methods share a tag within a generation, a column is ABSENT exactly where
 // its signature is Absent(), and every method is in some generation.
+// They are the tests' to compile: the table only changes in this tree, and
+// every build of the library need not evaluate them again.
 #include <type_traits>
 #include <utility>
 

@@ -1,0 +1,13 @@
+// Raising a panic, for the many places that only raise one: without the
+// panic's own type, whose owned text would bring <string> to them all.
+#pragma once
+
+#include <string_view>
+
+namespace tavrin {
+
+// Raises a panic with a text (see bridge/panic.h): the panic-output hook
+// sees it first.
+[[noreturn]] void panic(std::string_view text);
+
+}  // namespace tavrin
