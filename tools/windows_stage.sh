@@ -96,8 +96,12 @@ for dll in "${dlls[@]}"; do
 done
 
 # Each DLL loaded under wine with LoadLibrary, as rustc.exe loads it, and the example expanded through the
-# fake host of its generation. The wine prefix is the build folder's own, made on the first run.
-export WINEPREFIX=$here/wine-prefix WINEDEBUG=-all
+# fake host of its generation. The wine prefix lives outside the checkout, made on the first run: its
+# `dosdevices/z:` links to `/`, and that loop inside the checkout makes cargo's listing of the package's
+# files fail, so that no build of a crate depending on this checkout could start.
+rm -rf "$here/wine-prefix" # where earlier runs made it
+export WINEPREFIX=${XDG_CACHE_HOME:-$HOME/.cache}/tavrin/wine-prefix WINEDEBUG=-all
+mkdir -p "$(dirname "$WINEPREFIX")"
 load_and_expand() { # load_and_expand DLL GENERATION: the DLL by its Windows path, from the build folder
   (cd "$here" && timeout 120 wine tests/windows/load_library_expansion.exe "${1//\//\\}" "$2" "$hash")
 }
@@ -195,6 +199,14 @@ same_bytes() {
   return "$status"
 }
 check "the same bytes from another checkout and build folder" same_bytes
+
+# What the stage leaves in the checkout keeps it a package that cargo can take as a path dependency.
+cargo_lists_the_package() {
+  local cargo
+  cargo=$(command -v cargo || echo "$HOME/.cargo/bin/cargo")
+  "$cargo" package --list --allow-dirty --offline >/dev/null
+}
+check "cargo still lists the package's files after the stage" cargo_lists_the_package
 
 echo "$passed passed, $failed failed"
 [[ $failed -eq 0 ]]
