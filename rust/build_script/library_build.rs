@@ -89,10 +89,12 @@ struct Job {
 }
 
 // What a worker takes from the queue: a compiler run, or the metadata step, which needs only rustc and
-// so runs beside the compiles.
+// so runs beside the batches' compiles. The worker of the metadata step then assembles what it
+// generated and runs the small compiles it holds (the generations' objects): all of them done while
+// the batches compile, none left for after them.
 enum Task {
     Compile(Job),
-    Metadata,
+    Metadata(Vec<Job>),
 }
 
 // Compiles and links the library of each candidate generation, not yet checked: the generated files of
@@ -109,35 +111,28 @@ pub fn link_candidates(inputs: &Inputs) -> Result<(Generated, Vec<(u32, PathBuf)
     }
     let compile_flags = compile_flags(inputs);
 
-    // The metadata step first, so that a worker of its own takes it at once.
-    let mut tasks = vec![Task::Metadata];
+    // The batches, after the metadata step, which a worker of its own takes at once.
+    let mut batches = Vec::new();
     for index in 0..inputs.description.batches.len() {
         let name = concat(&["batch_", &(index + 1).to_string()]);
         let source = work.join(concat(&[&name, ".cpp"]));
         if let Err(e) = fs::write(&source, inputs.description.batch_text(index)) {
             return Err(failed(io_failure("writing", &source, &e)));
         }
-        tasks.push(Task::Compile(compile_job(&name, &compile_flags, &source, work)));
+        batches.push(Task::Compile(compile_job(&name, &compile_flags, &source, work)));
     }
     let generation_source = inputs.source_dir.join("src").join(&inputs.description.generation_source);
+    let mut generations = Vec::new();
     for &generation in inputs.candidates {
         let mut flags = compile_flags.clone();
         let generation = generation.to_string();
         flags.push(concat(&["-DTAVRIN_WIRE_GENERATION=", &generation]));
-        tasks.push(Task::Compile(compile_job(&concat(&["generation_", &generation]), &flags, &generation_source, work)));
+        generations.push(compile_job(&concat(&["generation_", &generation]), &flags, &generation_source, work));
     }
+    let mut tasks = vec![Task::Metadata(generations)];
+    tasks.append(&mut batches);
     let generated = run_tasks(inputs, tasks, inputs.jobs + 1)?;
     let Some(generated) = generated else { return Err(failed("the metadata step did not run".to_owned())) };
-
-    let metadata_object = work.join("metadata.o");
-    let args = vec![
-        "-c".to_owned(),
-        generated.assembly.display().to_string(),
-        "-o".to_owned(),
-        metadata_object.display().to_string(),
-    ];
-    let assembly = Job { name: "assembling the metadata".to_owned(), args, output: metadata_object };
-    run_tasks(inputs, vec![Task::Compile(assembly)], 1)?;
 
     let mut links = Vec::new();
     let mut candidates = Vec::new();
@@ -232,6 +227,18 @@ fn compile_job(name: &str, flags: &[String], source: &Path, work: &Path) -> Job 
     Job { name: concat(&["compiling ", name]), args, output }
 }
 
+// The metadata's assembly, compiled to the object that the link takes last.
+fn assembly_job(generated: &Generated, work: &Path) -> Job {
+    let metadata_object = work.join("metadata.o");
+    let args = vec![
+        "-c".to_owned(),
+        generated.assembly.display().to_string(),
+        "-o".to_owned(),
+        metadata_object.display().to_string(),
+    ];
+    Job { name: "assembling the metadata".to_owned(), args, output: metadata_object }
+}
+
 // The objects in the order the CMake build links them.
 fn link_job(inputs: &Inputs, generated: &Generated, generation: u32, library: &Path) -> Job {
     let mut args = inputs.description.link_flags.clone();
@@ -261,7 +268,8 @@ struct Queue {
 
 // Runs the tasks on up to `limit` workers at a time; the first failure is reported, a compiler's with
 // its first error, before the metadata step's. Returns what the metadata step generated, where it was
-// among the tasks. The worker that runs the metadata step takes no compiler run after it.
+// among the tasks. The worker that runs the metadata step takes no other task after it: the compiles
+// it holds are all it runs.
 fn run_tasks(inputs: &Inputs, tasks: Vec<Task>, limit: usize) -> Result<Option<Generated>, String> {
     let mut queued = Vec::with_capacity(tasks.len());
     for task in tasks {
@@ -295,12 +303,25 @@ fn work_through(inputs: &Inputs, queue: &Mutex<Queue>) {
         let job = match task {
             None => return,
             Some(Task::Compile(job)) => job,
-            Some(Task::Metadata) => {
-                let result = metadata_step(inputs);
-                let mut queue = lock(queue);
-                match result {
-                    Ok(generated) => queue.generated = Some(generated),
-                    Err(message) => queue.metadata_failure = Some(message),
+            Some(Task::Metadata(small_jobs)) => {
+                let generated = match metadata_step(inputs) {
+                    Ok(generated) => generated,
+                    Err(message) => {
+                        lock(queue).metadata_failure = Some(message);
+                        return;
+                    }
+                };
+                let mut jobs = vec![assembly_job(&generated, inputs.work)];
+                jobs.extend(small_jobs);
+                lock(queue).generated = Some(generated);
+                for job in &jobs {
+                    if let Err(message) = run_job(inputs.compiler, job, inputs.work) {
+                        let mut queue = lock(queue);
+                        if queue.failure.is_none() {
+                            queue.failure = Some(message);
+                        }
+                        return;
+                    }
                 }
                 return;
             }
