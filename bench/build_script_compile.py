@@ -8,7 +8,10 @@ folder: with CARGO_INCREMENTAL=0 (as cargo builds registry and git dependencies)
 incremental folder (cargo's default for a path dependency). The same command on an empty
 `fn main() {}` is the floor. Medians of the CPU time (user and system) and of the wall time.
 
-Usage: python3 bench/build_script_compile.py [--work DIR] [--runs 9] [--cpu 0] [--source DIR]...
+With --instructions, each command also runs once under callgrind, the compiler and the linker it
+runs: instruction counts repeat exactly, where the times on a shared machine spread by 10% or more.
+
+Usage: python3 bench/build_script_compile.py [--work DIR] [--runs 9] [--cpu 0] [--source DIR]... [--instructions]
 --source names other checkouts to measure beside this one, interleaved, as in a before and after.
 See bench/README.md ("Compile of the build script")."""
 import argparse
@@ -77,12 +80,32 @@ def timed(words, cwd, environment, cpu):
     return (after.children_user - before.children_user) + (after.children_system - before.children_system), wall
 
 
+def instructions(words, cwd, environment, out):
+    """The instructions that one run of the command executes, its children's (the linker) included."""
+    counts = os.path.join(out, "callgrind")
+    os.makedirs(counts)
+    run = subprocess.run(["valgrind", "--tool=callgrind", "--trace-children=yes", "--cache-sim=no", "--branch-sim=no",
+                          "-q", "--callgrind-out-file=" + os.path.join(counts, "out.%p")] + words,
+                         cwd=cwd, env=environment, capture_output=True, text=True)
+    if run.returncode != 0:
+        sys.exit("the compile under callgrind failed:\n" + run.stdout + run.stderr)
+    total = 0
+    for name in os.listdir(counts):
+        with open(os.path.join(counts, name)) as f:
+            for line in f:
+                if line.startswith(("summary:", "totals:")):
+                    total += int(line.split()[1])
+                    break
+    return total
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--work", default=os.path.join(ROOT, "build", "bench_build_script_compile"))
     parser.add_argument("--runs", type=int, default=9)
     parser.add_argument("--cpu", type=int, default=0)
     parser.add_argument("--source", action="append", default=[], help="another checkout to measure beside this one")
+    parser.add_argument("--instructions", action="store_true", help="also count each compile's instructions")
     args = parser.parse_args()
     work = os.path.abspath(args.work)
     shutil.rmtree(work, ignore_errors=True)
@@ -113,6 +136,15 @@ def main():
         cpu = stats.median([t[0] for t in times])
         wall = stats.median([t[1] for t in times])
         print("  {:<20} {:<30} CPU {:.3f} s, wall {:.3f} s".format(mode, name, cpu, wall))
+    if args.instructions:
+        print("instructions (callgrind, the compiler and the linker it runs), one run each:")
+        for mode in ("CARGO_INCREMENTAL=0", "incremental"):
+            for name, source in sources:
+                out = os.path.join(work, "out")
+                shutil.rmtree(out, ignore_errors=True)
+                os.makedirs(out)
+                count = instructions(with_output(words, out, mode == "incremental"), source, environment, out)
+                print("  {:<20} {:<30} {:,} M".format(mode, name, count // 1_000_000))
 
 
 if __name__ == "__main__":

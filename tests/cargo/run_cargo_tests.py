@@ -607,7 +607,11 @@ def check_verbose_build_shows_its_steps(f):
     # script's own lines on its standard output.
     tools = f.fresh_folder("verbose-tools")
     os.makedirs(tools)
-    wrapper = write_script(os.path.join(tools, "wrap"), "#!/bin/sh\nexec \"$@\"\n")
+    # The wrapper also notes each run, so that a batch compiled twice (its early compile not taken
+    # over) shows.
+    runs = os.path.join(tools, "runs")
+    wrapper = write_script(os.path.join(tools, "wrap"),
+                           "#!/bin/sh\necho \"$*\" >> {}\nexec \"$@\"\n".format(shlex.quote(runs)))
     extra = {"CXX": wrapper + " g++", "CARGO_TARGET_DIR": f.fresh_folder("verbose-target")}
     run = f.cargo("pool", "build", "-vv", extra=extra)
     batches = sorted(set(re.findall(r"^batch (\d+):", open(os.path.join(ROOT, "src", "library.list")).read(), re.M)))
@@ -623,6 +627,11 @@ def check_verbose_build_shows_its_steps(f):
                r"the build-time check in \d+ ms with `\S*rustc` \(rustc \d+\.\d+"]
     missing = [w for w in wanted if not re.search(step.format(w), run.stdout, re.M)]
     expect(not missing, "the -vv build does not show {}".format(missing), run)
+    with open(runs) as noted:
+        noted = noted.read()
+    twice = [n for n in batches if len(re.findall(r" -c \S+/batch_{}\.cpp ".format(n), noted)) != 1]
+    expect(not twice, "batches not compiled exactly once (the early compile not taken over): {}\n{}".format(
+        twice, noted), run)
     run = f.cargo("pool", "build", "-vv", "--release", extra=extra)
     expect(re.search(step.format(r"library cache hit, built before \(wire generation \d+\): \S+tavrin-cache"), run.stdout, re.M)
            and not re.search(step.format("compiling "), run.stdout, re.M),
