@@ -136,6 +136,23 @@ impl EarlyRun {
     }
 }
 
+// The early compile of this name, when it runs these words. One of other words is ended here, before
+// the build writes its source and its object again.
+fn take_early(early: &mut Vec<EarlyRun>, name: &str, words: &[String]) -> Option<EarlyRun> {
+    let mut position = None;
+    for (at, run) in early.iter().enumerate() {
+        if run.name == name {
+            position = Some(at);
+        }
+    }
+    let run = early.swap_remove(position?);
+    if run.words == words {
+        Some(run)
+    } else {
+        None
+    }
+}
+
 // Starts the batches' compiles in `work`, cleared first, with the compiler's command and the user's
 // flags as the variables name them; none when the folder cannot be made ready.
 pub fn start_batches(source_dir: &Path, work: &Path, description: &Description, command: &[String], user_flags: &[String]) -> Option<EarlyBatches> {
@@ -185,20 +202,10 @@ pub fn link_candidates(inputs: &Inputs) -> Result<(Generated, Vec<(u32, PathBuf)
         let name = concat(&["batch_", &(index + 1).to_string()]);
         let source = work.join(concat(&[&name, ".cpp"]));
         let job = compile_job(&name, &compile_flags, &source, work);
-        let mut position = None;
-        for (at, run) in early.iter().enumerate() {
-            if run.name == job.name {
-                position = Some(at);
-            }
-        }
-        if let Some(at) = position {
-            // Its source was written before it started; a compile of other words is ended here, before
-            // the source and the object are written again.
-            let run = early.swap_remove(at);
-            if run.words == inputs.compiler.words(&job.args) {
-                batches.push(Task::Started(job, run));
-                continue;
-            }
+        // Its source was written before it started.
+        if let Some(run) = take_early(&mut early, &job.name, &inputs.compiler.words(&job.args)) {
+            batches.push(Task::Started(job, run));
+            continue;
         }
         if let Err(e) = fs::write(&source, inputs.description.batch_text(index)) {
             return Err(failed(io_failure("writing", &source, &e)));
@@ -551,4 +558,46 @@ fn finish_job(
         Err(e) => push_all(&mut message, &["\n(its output could not be kept: ", &io_failure("writing", &log_path, &e), ")"]),
     }
     Err(message)
+}
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+
+    fn sleeping(name: &str, words: &[&str]) -> EarlyRun {
+        let child = Command::new("sleep").arg("30").spawn().unwrap();
+        let words = words.iter().map(|w| w.to_string()).collect();
+        EarlyRun { name: name.to_owned(), words, child: Some(child), started: Instant::now() }
+    }
+
+    #[test]
+    fn an_early_compile_is_taken_only_with_the_same_words_and_else_ended() {
+        // Whether a process still runs is read from /proc.
+        if !std::path::Path::new("/proc/self").exists() {
+            return;
+        }
+        let mut early = vec![sleeping("compiling batch_1", &["c++", "-O1", "a.cpp"]), sleeping("compiling batch_2", &["c++", "b.cpp"])];
+        let other_pid = early[0].child.as_ref().unwrap().id();
+        let words = |w: &[&str]| w.iter().map(|w| w.to_string()).collect::<Vec<String>>();
+        // Other words: not taken, and no longer running once the build goes on to compile it itself.
+        assert!(take_early(&mut early, "compiling batch_1", &words(&["c++", "-O2", "a.cpp"])).is_none());
+        assert!(!platform_running(other_pid));
+        assert!(take_early(&mut early, "compiling batch_3", &words(&["c++", "c.cpp"])).is_none());
+        let taken = take_early(&mut early, "compiling batch_2", &words(&["c++", "b.cpp"])).unwrap();
+        assert!(early.is_empty());
+        let pid = taken.child.as_ref().unwrap().id();
+        assert!(platform_running(pid));
+        // Dropped unwaited, as when the build returns before it links: ended too.
+        drop(taken);
+        assert!(!platform_running(pid));
+        // Taken and waited for: its output, as a run of its own would give it.
+        let mut done = EarlyRun { name: "compiling batch_1".to_owned(), words: Vec::new(), child: None, started: Instant::now() };
+        done.child = Some(Command::new("sh").args(["-c", "echo out; echo err >&2; exit 3"]).stdout(Stdio::piped()).stderr(Stdio::piped()).spawn().unwrap());
+        let output = done.wait().unwrap();
+        assert_eq!((output.stdout.as_slice(), output.stderr.as_slice(), output.status.code()), (&b"out\n"[..], &b"err\n"[..], Some(3)));
+    }
+
+    fn platform_running(pid: u32) -> bool {
+        std::path::Path::new("/proc").join(pid.to_string()).exists()
+    }
 }
