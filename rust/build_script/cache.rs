@@ -219,18 +219,6 @@ fn recorded(record: &str, name: &str) -> Option<(u64, u64)> {
     None
 }
 
-// Whether the cache folder holds an entry, a folder named by a key: a build that finds none will most
-// likely compile the library, and starts its batches before it knows.
-pub fn holds_an_entry(cache_folder: &Path) -> bool {
-    let Ok(entries) = fs::read_dir(cache_folder) else { return false };
-    for entry in entries.flatten() {
-        if entry.file_name().len() == 16 {
-            return true;
-        }
-    }
-    false
-}
-
 // The cache entry for these inputs, in `<cache folder>/<key>`. What killed
 // builds left in the cache folder goes first.
 pub fn entry(

@@ -58,17 +58,6 @@ fn words(text: &str) -> Vec<String> {
     words
 }
 
-// The command and flags that the variables name, before the compiler is run: the batches' compiles
-// start with them while the build script's queries run (library_build.rs).
-pub fn chosen_words(host: &str) -> Result<(Vec<String>, Vec<String>), String> {
-    let (_, command) = chosen_command(host)?;
-    let flags = match lookup("CXXFLAGS", host) {
-        Some((_, value)) => words(&value),
-        None => Vec::new(),
-    };
-    Ok((command, flags))
-}
-
 pub fn find(host: &str) -> Result<Compiler, String> {
     let (origin, command) = chosen_command(host)?;
     query(host, origin, command)
@@ -147,13 +136,6 @@ fn named(command: &[String], origin: &str) -> String {
 }
 
 impl Compiler {
-    // The compiler's command with these arguments after it.
-    pub fn words(&self, args: &[String]) -> Vec<String> {
-        let mut words = self.command.clone();
-        words.extend_from_slice(args);
-        words
-    }
-
     pub fn named(&self) -> String {
         named(&self.command, &self.origin)
     }

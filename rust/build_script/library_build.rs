@@ -2,7 +2,7 @@
 // beside them, then one shared object for each candidate generation, proved by the smoke check.
 use std::fs;
 use std::path::{Path, PathBuf};
-use std::process::{Child, Command, Output, Stdio};
+use std::process::{Command, Stdio};
 use std::sync::Mutex;
 use std::thread;
 use std::time::Instant;
@@ -33,8 +33,6 @@ pub struct Inputs<'a> {
     // For a rustc the release table does not list, the releases it does.
     pub untested: Option<String>,
     pub jobs: usize,
-    // The batches' compiles that started before the queries, if they did.
-    pub early: Option<&'a EarlyBatches>,
 }
 
 // The steps that differ by object format: the host's own, or in the tests the format they name.
@@ -97,96 +95,13 @@ struct Job {
 enum Task {
     Compile(Job),
     Metadata(Vec<Job>),
-    // A batch's compile that started early with the words of this job: its end is waited for.
-    Started(Job, EarlyRun),
-}
-
-// The batches' compiles, started as soon as the build script has read the library's description and
-// the compiler's variables, when no library is in the cache yet: the queries of rustc and of the
-// compiler, the cache key and the metadata step's start then take no time from them. A compile whose
-// words turn out to be other than the build's is ended and run again, and so is every one left when
-// the build script returns without linking (an error, or a library found in the cache after all).
-pub struct EarlyBatches {
-    runs: Mutex<Vec<EarlyRun>>,
-}
-
-pub struct EarlyRun {
-    name: String,
-    words: Vec<String>,
-    child: Option<Child>,
-    started: Instant,
-}
-
-impl Drop for EarlyRun {
-    fn drop(&mut self) {
-        if let Some(child) = &mut self.child {
-            let _ = child.kill();
-            let _ = child.wait();
-        }
-    }
-}
-
-impl EarlyRun {
-    // The compile's output, as a run of its own words gives it.
-    fn wait(&mut self) -> std::io::Result<Output> {
-        match self.child.take() {
-            Some(child) => child.wait_with_output(),
-            None => Err(std::io::Error::other("the compile was already waited for")),
-        }
-    }
-}
-
-// The early compile of this name, when it runs these words. One of other words is ended here, before
-// the build writes its source and its object again.
-fn take_early(early: &mut Vec<EarlyRun>, name: &str, words: &[String]) -> Option<EarlyRun> {
-    let mut position = None;
-    for (at, run) in early.iter().enumerate() {
-        if run.name == name {
-            position = Some(at);
-        }
-    }
-    let run = early.swap_remove(position?);
-    if run.words == words {
-        Some(run)
-    } else {
-        None
-    }
-}
-
-// Starts the batches' compiles in `work`, cleared first, with the compiler's command and the user's
-// flags as the variables name them; none when the folder cannot be made ready.
-pub fn start_batches(source_dir: &Path, work: &Path, description: &Description, command: &[String], user_flags: &[String]) -> Option<EarlyBatches> {
-    if work.exists() && fs::remove_dir_all(work).is_err() {
-        return None;
-    }
-    fs::create_dir_all(work.join("logs")).ok()?;
-    let flags = compile_flags_from(description, user_flags, source_dir, work);
-    let mut runs = Vec::new();
-    for index in 0..description.batches.len() {
-        let name = concat(&["batch_", &(index + 1).to_string()]);
-        let source = work.join(concat(&[&name, ".cpp"]));
-        fs::write(&source, description.batch_text(index)).ok()?;
-        let job = compile_job(&name, &flags, &source, work);
-        let mut words = command.to_vec();
-        words.extend_from_slice(&job.args);
-        let mut child = Command::new(&words[0]);
-        child.args(&words[1..]).stdin(Stdio::null()).stdout(Stdio::piped()).stderr(Stdio::piped());
-        if let Ok(child) = child.spawn() {
-            runs.push(EarlyRun { name: job.name, words, child: Some(child), started: Instant::now() });
-        }
-    }
-    Some(EarlyBatches { runs: Mutex::new(runs) })
 }
 
 // Compiles and links the library of each candidate generation, not yet checked: the generated files of
 // the metadata step, and each generation's library.
 pub fn link_candidates(inputs: &Inputs) -> Result<(Generated, Vec<(u32, PathBuf)>), String> {
     let work = inputs.work;
-    // The early compiles run in the folder, which was cleared before they started.
-    let mut early = Vec::new();
-    if let Some(started) = inputs.early {
-        early = std::mem::take(&mut *lock_runs(&started.runs));
-    } else if work.exists() {
+    if work.exists() {
         if let Err(e) = fs::remove_dir_all(work) {
             return Err(failed(io_failure("clearing", work, &e)));
         }
@@ -201,16 +116,10 @@ pub fn link_candidates(inputs: &Inputs) -> Result<(Generated, Vec<(u32, PathBuf)
     for index in 0..inputs.description.batches.len() {
         let name = concat(&["batch_", &(index + 1).to_string()]);
         let source = work.join(concat(&[&name, ".cpp"]));
-        let job = compile_job(&name, &compile_flags, &source, work);
-        // Its source was written before it started.
-        if let Some(run) = take_early(&mut early, &job.name, &inputs.compiler.words(&job.args)) {
-            batches.push(Task::Started(job, run));
-            continue;
-        }
         if let Err(e) = fs::write(&source, inputs.description.batch_text(index)) {
             return Err(failed(io_failure("writing", &source, &e)));
         }
-        batches.push(Task::Compile(job));
+        batches.push(Task::Compile(compile_job(&name, &compile_flags, &source, work)));
     }
     let generation_source = inputs.source_dir.join("src").join(&inputs.description.generation_source);
     let mut generations = Vec::new();
@@ -300,15 +209,11 @@ fn failed(message: String) -> String {
 // The description's flags, then the user's, then the prefix maps that keep
 // the source and build folders out of the objects.
 fn compile_flags(inputs: &Inputs) -> Vec<String> {
-    compile_flags_from(inputs.description, &inputs.compiler.flags, inputs.source_dir, inputs.work)
-}
-
-fn compile_flags_from(description: &Description, user_flags: &[String], source_dir: &Path, work: &Path) -> Vec<String> {
-    let mut flags = description.compile_flags.clone();
-    flags.extend_from_slice(user_flags);
-    let src = source_dir.join("src");
+    let mut flags = inputs.description.compile_flags.clone();
+    flags.extend_from_slice(&inputs.compiler.flags);
+    let src = inputs.source_dir.join("src");
     flags.push(concat(&["-I", &src.display().to_string()]));
-    flags.extend_from_slice(&platform::prefix_maps(source_dir, work));
+    flags.extend_from_slice(&platform::prefix_maps(inputs.source_dir, inputs.work));
     flags
 }
 
@@ -398,18 +303,6 @@ fn work_through(inputs: &Inputs, queue: &Mutex<Queue>) {
         let job = match task {
             None => return,
             Some(Task::Compile(job)) => job,
-            Some(Task::Started(job, mut run)) => {
-                let output = run.wait();
-                let command = command_text(&run.words);
-                if let Err(message) = finish_job(inputs.compiler, &job, inputs.work, output, run.started, &command) {
-                    let mut queue = lock(queue);
-                    if queue.failure.is_none() {
-                        queue.failure = Some(message);
-                    }
-                    return;
-                }
-                continue;
-            }
             Some(Task::Metadata(small_jobs)) => {
                 let generated = match metadata_step(inputs) {
                     Ok(generated) => generated,
@@ -454,13 +347,6 @@ impl Queue {
     }
 }
 
-fn lock_runs(runs: &Mutex<Vec<EarlyRun>>) -> std::sync::MutexGuard<'_, Vec<EarlyRun>> {
-    match runs.lock() {
-        Ok(runs) => runs,
-        Err(poisoned) => poisoned.into_inner(),
-    }
-}
-
 fn lock(queue: &Mutex<Queue>) -> std::sync::MutexGuard<'_, Queue> {
     match queue.lock() {
         Ok(queue) => queue,
@@ -486,24 +372,12 @@ fn metadata_step(inputs: &Inputs) -> Result<Generated, String> {
 // Runs one job with its output kept in memory, then written to its log: a
 // log that cannot be written (a full disk) takes nothing from the message.
 fn run_job(compiler: &Compiler, job: &Job, work: &Path) -> Result<(), String> {
-    let words = compiler.words(&job.args);
-    let started = Instant::now();
-    let run = Command::new(&words[0]).args(&words[1..]).stdin(Stdio::null()).output();
-    finish_job(compiler, job, work, run, started, &command_text(&words))
-}
-
-// What a run of the job's command gave, started at `started`: its line under -vv, its log, and on a
-// failure the message that names the cause.
-fn finish_job(
-    compiler: &Compiler,
-    job: &Job,
-    work: &Path,
-    run: std::io::Result<Output>,
-    started: Instant,
-    command: &str,
-) -> Result<(), String> {
     let log_path = work.join("logs").join(concat(&[&replaced(&job.name, ' ', "_"), ".log"]));
-    let run = match run {
+    let mut words = compiler.command.clone();
+    words.extend_from_slice(&job.args);
+    let command = command_text(&words);
+    let started = Instant::now();
+    let run = match Command::new(&words[0]).args(&words[1..]).stdin(Stdio::null()).output() {
         Ok(run) => run,
         Err(e) => {
             return Err(concat(&[
@@ -516,7 +390,7 @@ fn finish_job(
             ]))
         }
     };
-    print_line(&["tavrin: ", &job.name, " in ", &started.elapsed().as_millis().to_string(), " ms: ", command]);
+    print_line(&["tavrin: ", &job.name, " in ", &started.elapsed().as_millis().to_string(), " ms: ", &command]);
     let mut output = run.stdout;
     output.extend_from_slice(&run.stderr);
     let logged = fs::write(&log_path, &output);
@@ -552,52 +426,10 @@ fn finish_job(
     if let Some(cause) = causes::of_compiler_run(compiler, &output, work) {
         push_all(&mut message, &["\nThe cause: ", &cause, "."]);
     }
-    push_all(&mut message, &["\nThe command, as run: ", command]);
+    push_all(&mut message, &["\nThe command, as run: ", &command]);
     match logged {
         Ok(()) => push_all(&mut message, &["\n(all of its output: ", &log_path.display().to_string(), ")"]),
         Err(e) => push_all(&mut message, &["\n(its output could not be kept: ", &io_failure("writing", &log_path, &e), ")"]),
     }
     Err(message)
-}
-
-#[cfg(test)]
-mod tests {
-    use super::*;
-
-    fn sleeping(name: &str, words: &[&str]) -> EarlyRun {
-        let child = Command::new("sleep").arg("30").spawn().unwrap();
-        let words = words.iter().map(|w| w.to_string()).collect();
-        EarlyRun { name: name.to_owned(), words, child: Some(child), started: Instant::now() }
-    }
-
-    #[test]
-    fn an_early_compile_is_taken_only_with_the_same_words_and_else_ended() {
-        // Whether a process still runs is read from /proc.
-        if !std::path::Path::new("/proc/self").exists() {
-            return;
-        }
-        let mut early = vec![sleeping("compiling batch_1", &["c++", "-O1", "a.cpp"]), sleeping("compiling batch_2", &["c++", "b.cpp"])];
-        let other_pid = early[0].child.as_ref().unwrap().id();
-        let words = |w: &[&str]| w.iter().map(|w| w.to_string()).collect::<Vec<String>>();
-        // Other words: not taken, and no longer running once the build goes on to compile it itself.
-        assert!(take_early(&mut early, "compiling batch_1", &words(&["c++", "-O2", "a.cpp"])).is_none());
-        assert!(!platform_running(other_pid));
-        assert!(take_early(&mut early, "compiling batch_3", &words(&["c++", "c.cpp"])).is_none());
-        let taken = take_early(&mut early, "compiling batch_2", &words(&["c++", "b.cpp"])).unwrap();
-        assert!(early.is_empty());
-        let pid = taken.child.as_ref().unwrap().id();
-        assert!(platform_running(pid));
-        // Dropped unwaited, as when the build returns before it links: ended too.
-        drop(taken);
-        assert!(!platform_running(pid));
-        // Taken and waited for: its output, as a run of its own would give it.
-        let mut done = EarlyRun { name: "compiling batch_1".to_owned(), words: Vec::new(), child: None, started: Instant::now() };
-        done.child = Some(Command::new("sh").args(["-c", "echo out; echo err >&2; exit 3"]).stdout(Stdio::piped()).stderr(Stdio::piped()).spawn().unwrap());
-        let output = done.wait().unwrap();
-        assert_eq!((output.stdout.as_slice(), output.stderr.as_slice(), output.status.code()), (&b"out\n"[..], &b"err\n"[..], Some(3)));
-    }
-
-    fn platform_running(pid: u32) -> bool {
-        std::path::Path::new("/proc").join(pid.to_string()).exists()
-    }
 }

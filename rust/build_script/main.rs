@@ -72,17 +72,6 @@ fn run() -> Result<(), String> {
     }
     let source_dir = PathBuf::from(required_variable("CARGO_MANIFEST_DIR")?);
     let out_dir = PathBuf::from(required_variable("OUT_DIR")?);
-    let layout = cargo_layout::folders(&out_dir, env!("CARGO_PKG_NAME"));
-    let description = prefixed(Description::read(&source_dir))?;
-    // Where no library is in the cache yet, the batches' compiles start now, beside the queries below.
-    let mut early = None;
-    if let Some(host) = variable("HOST") {
-        if let Ok((command, flags)) = compiler::chosen_words(&host) {
-            if !cache::holds_an_entry(&layout.cache) {
-                early = library_build::start_batches(&source_dir, &out_dir.join("build"), &description, &command, &flags);
-            }
-        }
-    }
     // The real compiler: cargo sets RUSTC to it even when a RUSTC_WRAPPER
     // wraps every compilation, and that wrapper is no compiler to query.
     let mut rustc = prefixed(Rustc::query(&[required_variable("RUSTC")?]))?;
@@ -109,6 +98,7 @@ fn run() -> Result<(), String> {
         print_line(&["cargo:rerun-if-env-changed=", name]);
     }
 
+    let description = prefixed(Description::read(&source_dir))?;
     let releases = prefixed(Releases::read(&source_dir))?;
     let verdict = prefixed(rustc.verdict(&releases))?;
     if !verdict.tested {
@@ -116,6 +106,7 @@ fn run() -> Result<(), String> {
     }
     let compiler = compiler::find(&rustc.host)?;
 
+    let layout = cargo_layout::folders(&out_dir, env!("CARGO_PKG_NAME"));
     if let Some(warning) = &layout.warning {
         print_line(&["cargo:warning=", warning]);
     }
@@ -183,7 +174,6 @@ fn run() -> Result<(), String> {
                 candidates: &verdict.candidates,
                 untested,
                 jobs,
-                early: early.as_ref(),
             })?;
             keep(&entry, &built)?
         }

@@ -275,7 +275,6 @@ fn the_route_links_each_generations_dll_in_the_shape_rustc_loads() {
         candidates: &generations,
         untested: None,
         jobs: 2,
-        early: None,
     };
     let (generated, candidates) = crate::library_build::link_candidates(&inputs).unwrap();
     let metadata = fs::read(&generated.metadata).unwrap();

@@ -607,8 +607,7 @@ def check_verbose_build_shows_its_steps(f):
     # script's own lines on its standard output.
     tools = f.fresh_folder("verbose-tools")
     os.makedirs(tools)
-    # The wrapper also notes each run, so that a batch compiled twice (its early compile not taken
-    # over) shows.
+    # The wrapper also notes each run: each batch is compiled once.
     runs = os.path.join(tools, "runs")
     wrapper = write_script(os.path.join(tools, "wrap"),
                            "#!/bin/sh\necho \"$*\" >> {}\nexec \"$@\"\n".format(shlex.quote(runs)))
@@ -630,7 +629,7 @@ def check_verbose_build_shows_its_steps(f):
     with open(runs) as noted:
         noted = noted.read()
     twice = [n for n in batches if len(re.findall(r" -c \S+/batch_{}\.cpp ".format(n), noted)) != 1]
-    expect(not twice, "batches not compiled exactly once (the early compile not taken over): {}\n{}".format(
+    expect(not twice, "batches not compiled exactly once: {}\n{}".format(
         twice, noted), run)
     run = f.cargo("pool", "build", "-vv", "--release", extra=extra)
     expect(re.search(step.format(r"library cache hit, built before \(wire generation \d+\): \S+tavrin-cache"), run.stdout, re.M)
