@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <span>
+
+#include "model/views.h"
 
 namespace tavrin {
 
@@ -39,7 +40,7 @@ void buffer_reserve(Buffer& b, size_t additional);
 // Appends bytes, growing through the buffer's own grow function. Inline: the
 // codec writes a request a few bytes at a time, and the buffer, kept for the
 // whole invocation, nearly always has the room.
-inline void buffer_append(Buffer& b, std::span<const uint8_t> bytes) {
+inline void buffer_append(Buffer& b, ArrayRef<const uint8_t> bytes) {
   if (bytes.empty()) return;
   if (b.capacity - b.len < bytes.size()) buffer_reserve(b, bytes.size());
   std::memcpy(b.data + b.len, bytes.data(), bytes.size());
@@ -58,6 +59,6 @@ inline Buffer buffer_take(Buffer& b) noexcept {
   return out;
 }
 
-inline std::span<const uint8_t> buffer_bytes(const Buffer& b) noexcept { return {b.data, b.len}; }
+inline ArrayRef<const uint8_t> buffer_bytes(const Buffer& b) noexcept { return {b.data, b.len}; }
 
 }  // namespace tavrin

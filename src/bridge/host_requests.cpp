@@ -11,11 +11,11 @@ StreamHandle ts_clone(StreamHandle stream) { return request<HostMethod::ts_clone
 
 std::vector<TokenTree> ts_into_trees(StreamHandle stream) { return request<HostMethod::ts_into_trees>(stream); }
 
-StreamHandle ts_concat_trees(std::optional<StreamHandle> base, std::span<const TokenTree> trees) {
+StreamHandle ts_concat_trees(std::optional<StreamHandle> base, ArrayRef<const TokenTree> trees) {
   return request<HostMethod::ts_concat_trees>(base, trees);
 }
 
-StreamHandle ts_concat_tree_runs(std::optional<StreamHandle> base, std::span<const std::span<const TokenTree>> runs) {
+StreamHandle ts_concat_tree_runs(std::optional<StreamHandle> base, ArrayRef<const ArrayRef<const TokenTree>> runs) {
   return request<HostMethod::ts_concat_trees>(base, wire::TreeRuns(runs));
 }
 

@@ -4,10 +4,10 @@
 #pragma once
 
 #include <optional>
-#include <span>
 #include <vector>
 
 #include "model/token_model.h"
+#include "model/views.h"
 
 namespace tavrin::host {
 
@@ -16,9 +16,9 @@ StreamHandle ts_clone(StreamHandle stream);
 // Consumes the stream.
 std::vector<TokenTree> ts_into_trees(StreamHandle stream);
 // Consumes `base` and every stream handle inside `trees`.
-StreamHandle ts_concat_trees(std::optional<StreamHandle> base, std::span<const TokenTree> trees);
+StreamHandle ts_concat_trees(std::optional<StreamHandle> base, ArrayRef<const TokenTree> trees);
 // The same for trees that come in several runs, sent as one list.
-StreamHandle ts_concat_tree_runs(std::optional<StreamHandle> base, std::span<const std::span<const TokenTree>> runs);
+StreamHandle ts_concat_tree_runs(std::optional<StreamHandle> base, ArrayRef<const ArrayRef<const TokenTree>> runs);
 
 // A span at `span`'s place whose names resolve as at `at`'s: hygiene and
 // edition both come from `at`.

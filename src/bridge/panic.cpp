@@ -13,13 +13,13 @@ constinit PanicHook g_hook = &default_panic_hook;
 }  // namespace
 
 void default_panic_hook(const Panic& details) {
-  const std::string_view text = details.text ? std::string_view(*details.text) : "Box<dyn Any>";
+  const StringRef text = details.text ? StringRef(*details.text) : "Box<dyn Any>";
   std::fprintf(stderr, "tavrin_macros panicked:\n%.*s\n", static_cast<int>(text.size()), text.data());
 }
 
 PanicHook exchange_panic_hook(PanicHook hook) { return __atomic_exchange_n(&g_hook, hook, __ATOMIC_ACQ_REL); }
 
-void panic(std::string_view text) {
+void panic(StringRef text) {
   Panic p{std::string(text)};
   __atomic_load_n(&g_hook, __ATOMIC_ACQUIRE)(p);
   throw p;

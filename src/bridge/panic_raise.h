@@ -2,12 +2,12 @@
 // panic's own type, whose owned text would bring <string> to them all.
 #pragma once
 
-#include <string_view>
+#include "model/views.h"
 
 namespace tavrin {
 
 // Raises a panic with a text (see bridge/panic.h): the panic-output hook
 // sees it first.
-[[noreturn]] void panic(std::string_view text);
+[[noreturn]] void panic(StringRef text);
 
 }  // namespace tavrin

@@ -4,12 +4,12 @@
 #include <exception>
 #include <new>
 #include <string>
-#include <string_view>
 
 #include "bridge/panic.h"
 #include "bridge/panic_output_hook.h"
 #include "bridge/symbol_store.h"
 #include "bridge/wire_codec.h"
+#include "model/views.h"
 
 namespace tavrin {
 namespace {
@@ -27,7 +27,7 @@ void write_success(Buffer& out, std::optional<StreamHandle> stream) {
   }
 }
 
-void write_panic(Buffer& out, std::optional<std::string_view> text) noexcept {
+void write_panic(Buffer& out, std::optional<StringRef> text) noexcept {
   buffer_clear(out);
   try {
     wire::Writer w(out);
@@ -63,7 +63,7 @@ Buffer run_attr_invocation(BridgeConfig config, AttrExpansion expand, const wire
   Buffer working = config.input;
   // A caught panic's text: owned when composed at run time, else fixed.
   std::optional<std::string> owned_text;
-  std::optional<std::string_view> panic_text;
+  std::optional<StringRef> panic_text;
   bool panicked = false;
   try {
     maybe_install_panic_hook(config.force_show_panics);

@@ -19,13 +19,13 @@ constexpr size_t kSymbolChunkBytes = 4096;
 
 Store& local() noexcept { return t_symbol_store; }
 
-Symbol intern(std::string_view text) { return t_symbol_store.intern(text); }
+Symbol intern(StringRef text) { return t_symbol_store.intern(text); }
 
-Symbol intern_static(std::string_view text) { return t_symbol_store.intern_static(text); }
+Symbol intern_static(StringRef text) { return t_symbol_store.intern_static(text); }
 
-Symbol intern_joined(std::span<const std::string_view> parts) { return t_symbol_store.intern_joined(parts); }
+Symbol intern_joined(ArrayRef<const StringRef> parts) { return t_symbol_store.intern_joined(parts); }
 
-std::string_view text(Symbol sym) { return t_symbol_store.text(sym); }
+StringRef text(Symbol sym) { return t_symbol_store.text(sym); }
 
 void clear() { t_symbol_store.clear(); }
 

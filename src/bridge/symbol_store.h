@@ -3,29 +3,28 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
-#include <string_view>
 
 #include "bridge/short_copy.h"
 #include "model/token_model.h"
+#include "model/views.h"
 
 namespace tavrin::symbols {
 
 // Stores the text and gives its number. Equal texts may get distinct numbers.
-Symbol intern(std::string_view text);
+Symbol intern(StringRef text);
 
 // The same for a text that outlives every invocation (a string literal of
 // the program): the store keeps a view of it, not a copy.
-Symbol intern_static(std::string_view text);
+Symbol intern_static(StringRef text);
 
 // The same for the text that `parts` make one after the other, put together
 // in the store itself.
-Symbol intern_joined(std::span<const std::string_view> parts);
+Symbol intern_joined(ArrayRef<const StringRef> parts);
 
 // The text of a number given out since the store was last emptied. A number
 // from before that (or never given) panics. The view stays valid until the
 // store is emptied.
-std::string_view text(Symbol sym);
+StringRef text(Symbol sym);
 
 // Frees every text and moves the start of the numbering past every number
 // given out, so that an old number never comes back (saturating at 2^32-1).
@@ -39,13 +38,13 @@ void clear();
 // on its way out.
 class Store {
  public:
-  Symbol intern(std::string_view text) { return add(copy(text), text.size()); }
-  Symbol intern_static(std::string_view text) { return add(text.data(), text.size()); }
-  Symbol intern_joined(std::span<const std::string_view> parts) {
+  Symbol intern(StringRef text) { return add(copy(text), text.size()); }
+  Symbol intern_static(StringRef text) { return add(text.data(), text.size()); }
+  Symbol intern_joined(ArrayRef<const StringRef> parts) {
     size_t size = 0;
-    for (const std::string_view part : parts) size += part.size();
+    for (const StringRef part : parts) size += part.size();
     char* at = room_for(size);
-    for (const std::string_view part : parts) {
+    for (const StringRef part : parts) {
       copy_short_text(at, part.data(), part.size());
       at += part.size();
     }
@@ -54,11 +53,11 @@ class Store {
     return add(text, size);
   }
 
-  std::string_view text(Symbol sym) const {
+  StringRef text(Symbol sym) const {
     // Below the base, the difference wraps past every count.
     const uint32_t index = sym.id - base_;
     if (index >= count_) [[unlikely]] refuse_foreign();
-    return std::string_view(entries_[index].data, entries_[index].size);
+    return StringRef(entries_[index].data, entries_[index].size);
   }
 
   void clear();
@@ -81,7 +80,7 @@ class Store {
     entries_[count_] = Entry{data, size};
     return Symbol{base_ + count_++};
   }
-  const char* copy(std::string_view text) {
+  const char* copy(StringRef text) {
     char* at = room_for(text.size());
     copy_short_text(at, text.data(), text.size());
     bytes_ += text.size();

@@ -21,7 +21,7 @@ inline uint8_t* store_wire_u32(uint8_t* p, uint32_t v) {
   return p + 4;
 }
 
-inline uint8_t* store_wire_text(uint8_t* p, std::string_view s) {
+inline uint8_t* store_wire_text(uint8_t* p, StringRef s) {
   const uint64_t n = detail::to_little_endian(uint64_t{s.size()});
   std::memcpy(p, &n, 8);
   copy_short_text(p + 8, s.data(), s.size());
@@ -30,8 +30,8 @@ inline uint8_t* store_wire_text(uint8_t* p, std::string_view s) {
 
 // A literal's fields after the tree's tag, with one room check.
 void write_literal(Buffer& out, symbols::Store& store, const Literal& l) {
-  const std::string_view text = store.text(l.symbol);
-  const std::string_view suffix = l.suffix ? store.text(*l.suffix) : std::string_view();
+  const StringRef text = store.text(l.symbol);
+  const StringRef suffix = l.suffix ? store.text(*l.suffix) : StringRef();
   const size_t n = detail::kLiteralFixedBytes + text.size() + (l.suffix ? detail::kLengthBytes + suffix.size() : 0);
   if (out.capacity - out.len < n) buffer_reserve(out, n);
   uint8_t* p = out.data + out.len;
@@ -90,7 +90,7 @@ void write_one_tree(Buffer& out, symbols::Store& store, const TokenTree& t) {
     }
     case detail::kIdentTree: {
       const Ident& i = *std::get_if<Ident>(&t);
-      const std::string_view text = store.text(i.sym);
+      const StringRef text = store.text(i.sym);
       p = room(detail::kIdentFixedBytes + text.size());
       *p++ = detail::kIdentTree;
       p = store_wire_text(p, text);
@@ -124,7 +124,7 @@ void Writer::trees(const TreeRuns& trees) {
   }
 }
 
-void Reader::malformed(std::string_view what) const {
+void Reader::malformed(StringRef what) const {
   std::string text = "malformed message from the host: ";
   text += what;
   text += " (";
@@ -202,7 +202,7 @@ void Reader::trees(std::vector<TokenTree>& out) {
   for (size_t i = 0; i < n; ++i) at[i] = tree();
 }
 
-bool detail::is_valid_utf8_from(std::string_view s, size_t from) {
+bool detail::is_valid_utf8_from(StringRef s, size_t from) {
   size_t i = from;
   const size_t n = s.size();
   auto byte = [&](size_t k) { return static_cast<uint8_t>(s[k]); };

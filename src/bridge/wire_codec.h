@@ -5,14 +5,13 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <span>
-#include <string_view>
 #include <vector>
 
 #include "bridge/buffer.h"
 #include "bridge/host_method.h"
 #include "bridge/symbol_store.h"
 #include "model/token_model.h"
+#include "model/views.h"
 
 namespace tavrin::wire {
 
@@ -58,7 +57,7 @@ static_assert(kPunctTreeBytes <= kGroupTreeBytes && kPunctTreeBytes <= kIdentFix
               kPunctTreeBytes <= kByte + kLiteralFixedBytes);
 
 // The walk over every sequence, from `from` on.
-bool is_valid_utf8_from(std::string_view s, size_t from);
+bool is_valid_utf8_from(StringRef s, size_t from);
 
 }  // namespace detail
 
@@ -66,7 +65,7 @@ bool is_valid_utf8_from(std::string_view s, size_t from);
 // forms, no surrogates, nothing above U+10FFFF. The host's texts are nearly
 // all ASCII, which is told inline, eight bytes at a time and the rest in
 // overlapping loads; only a text with another byte is walked.
-inline bool is_valid_utf8(std::string_view s) {
+inline bool is_valid_utf8(StringRef s) {
   const char* p = s.data();
   const size_t n = s.size();
   uint64_t bits = 0;
@@ -94,17 +93,17 @@ inline bool is_valid_utf8(std::string_view s) {
 class TreeRuns {
  public:
   // Not explicit: one run is a list of runs.
-  TreeRuns(std::span<const TokenTree> trees) : single_(trees) {}
-  explicit TreeRuns(std::span<const std::span<const TokenTree>> runs) : runs_(runs), several_(true) {}
+  TreeRuns(ArrayRef<const TokenTree> trees) : single_(trees) {}
+  explicit TreeRuns(ArrayRef<const ArrayRef<const TokenTree>> runs) : runs_(runs), several_(true) {}
 
   // The runs, in order; the view is the object's own, valid while it lives.
-  std::span<const std::span<const TokenTree>> runs() const {
-    return several_ ? runs_ : std::span<const std::span<const TokenTree>>(&single_, 1);
+  ArrayRef<const ArrayRef<const TokenTree>> runs() const {
+    return several_ ? runs_ : ArrayRef<const ArrayRef<const TokenTree>>(&single_, 1);
   }
 
  private:
-  std::span<const TokenTree> single_;
-  std::span<const std::span<const TokenTree>> runs_;
+  ArrayRef<const TokenTree> single_;
+  ArrayRef<const ArrayRef<const TokenTree>> runs_;
   bool several_ = false;
 };
 
@@ -118,13 +117,13 @@ class Writer {
   void u8(uint8_t v) { buffer_push(out_, v); }
   void u32(uint32_t v) { fixed(v); }
   void usize(uint64_t v) { fixed(v); }
-  void str(std::string_view s) {
+  void str(StringRef s) {
     usize(s.size());
-    buffer_append(out_, std::span(reinterpret_cast<const uint8_t*>(s.data()), s.size()));
+    buffer_append(out_, ArrayRef(reinterpret_cast<const uint8_t*>(s.data()), s.size()));
   }
   // The method's tag, fixed where the request is written: host_call.h writes
   // only the tags of methods that its generation has.
-  void method(const MethodTag& tag) { buffer_append(out_, std::span<const uint8_t>(tag.bytes, tag.size)); }
+  void method(const MethodTag& tag) { buffer_append(out_, ArrayRef<const uint8_t>(tag.bytes, tag.size)); }
   // Option's tag, before the value of a Some.
   void some() { u8(detail::kSome); }
   void none() { u8(detail::kNone); }
@@ -163,7 +162,7 @@ class Reader {
  public:
   // `message` and `method` name the message in the panic texts: "the reply
   // to" and "ts_clone" give "(the reply to `ts_clone`)".
-  Reader(std::span<const uint8_t> in, std::string_view message, std::string_view method = {})
+  Reader(ArrayRef<const uint8_t> in, StringRef message, StringRef method = {})
       : data_(in.data()), size_(in.size()), message_(message), method_(method) {}
 
   uint8_t u8() { return read_fixed<uint8_t>(); }
@@ -171,7 +170,7 @@ class Reader {
   uint32_t u32() { return read_fixed<uint32_t>(); }
   uint64_t usize() { return read_fixed<uint64_t>(); }
   // A text, checked to be UTF-8.
-  std::string_view str() { return text_after(usize()); }
+  StringRef str() { return text_after(usize()); }
   // A variant tag that must be below `count`; `what` names the type.
   uint8_t tag(uint8_t count, const char* what) { return checked_tag(count, what); }
   // Option's tag: true for Some.
@@ -200,7 +199,7 @@ class Reader {
   bool at_end() const { return pos_ == size_; }
   size_t remaining() const { return size_ - pos_; }
 
-  [[noreturn]] void malformed(std::string_view what) const;
+  [[noreturn]] void malformed(StringRef what) const;
 
  private:
   void need(size_t n) const {
@@ -240,9 +239,9 @@ class Reader {
     return h;
   }
   // The text of `n` bytes that follows its length.
-  std::string_view text_after(uint64_t n) {
+  StringRef text_after(uint64_t n) {
     if (n > remaining()) [[unlikely]] malformed("a text runs past its end");
-    const std::string_view s(reinterpret_cast<const char*>(data_ + pos_), static_cast<size_t>(n));
+    const StringRef s(reinterpret_cast<const char*>(data_ + pos_), static_cast<size_t>(n));
     pos_ += static_cast<size_t>(n);
     if (!is_valid_utf8(s)) [[unlikely]] malformed("a text is not valid UTF-8");
     return s;
@@ -255,8 +254,8 @@ class Reader {
   const uint8_t* data_;
   size_t size_;
   size_t pos_ = 0;
-  std::string_view message_;
-  std::string_view method_;
+  StringRef message_;
+  StringRef method_;
   symbols::Store* store_ = nullptr;
 };
 

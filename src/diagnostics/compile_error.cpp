@@ -27,7 +27,7 @@ BuilderStream compile_error_tokens(const syntax::ParseFailure& failure) {
   BuilderStream out;
   out.reserve(8);
   auto punct = [&](char ch, Spacing spacing, Span s) { out.append_tree(Punct{ch, spacing, s}); };
-  auto ident = [&](std::string_view name) { out.append_tree(Ident{symbols::intern_static(name), false, path}); };
+  auto ident = [&](StringRef name) { out.append_tree(Ident{symbols::intern_static(name), false, path}); };
   punct(':', Spacing::Joint, path);
   punct(':', Spacing::Alone, path);
   ident("core");

@@ -8,9 +8,9 @@
 #pragma once
 
 #include <optional>
-#include <span>
 #include <vector>
 
+#include "model/views.h"
 #include "syntax/cursor.h"
 
 namespace tavrin::diagnostics {
@@ -21,9 +21,9 @@ struct FunctionItem {
   // The outer attributes, one run per level: those of the top level, then
   // those inside each invisible group of an `$i:item` fragment that held
   // the rest of the item.
-  std::vector<std::span<const TokenTree>> attributes;
+  std::vector<ArrayRef<const TokenTree>> attributes;
   // From the visibility to the body, at the innermost of those levels.
-  std::span<const TokenTree> rest;
+  ArrayRef<const TokenTree> rest;
   Ident name;
 };
 

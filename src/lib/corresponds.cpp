@@ -3,7 +3,6 @@
 // attributes; or the compile-error tokens of the first failure.
 #include "lib/corresponds.h"
 
-#include <span>
 #include <vector>
 
 #include "bridge/bridge_slot.h"
@@ -14,6 +13,7 @@
 #include "diagnostics/identifier_parse.h"
 #include "diagnostics/whole_stream.h"
 #include "lib/doc_attributes.h"
+#include "model/views.h"
 #include "syntax/host_group_opener.h"
 
 namespace tavrin {
@@ -31,8 +31,8 @@ constexpr size_t kDocAttributeTrees = 6;
 // stands in one tree of the input, so a tree goes out exactly when it lies
 // in a kept view; the walk over each level jumps over the kept views, which
 // nearly always cover it whole.
-void release_unused(const ParseInput& input, std::span<const std::span<const TokenTree>> kept_runs = {},
-                    std::span<const TokenTree> kept = {}) {
+void release_unused(const ParseInput& input, ArrayRef<const ArrayRef<const TokenTree>> kept_runs = {},
+                    ArrayRef<const TokenTree> kept = {}) {
   // Past the kept view that begins at `t`, or nullptr where none does.
   auto past_kept_from = [&](const TokenTree* t) -> const TokenTree* {
     if (!kept.empty() && kept.data() == t) return kept.data() + kept.size();
@@ -41,7 +41,7 @@ void release_unused(const ParseInput& input, std::span<const std::span<const Tok
     }
     return nullptr;
   };
-  input.for_each_level([&](std::span<const TokenTree> level) {
+  input.for_each_level([&](ArrayRef<const TokenTree> level) {
     const TokenTree* t = level.data();
     const TokenTree* const end = t + level.size();
     while (t < end) {
@@ -80,7 +80,7 @@ std::optional<StreamHandle> corresponds(StreamHandle args, StreamHandle item) {
   // `r#` only lets a keyword stand as the argument, and in a link path it
   // would begin a URL fragment.
   // The store keeps the text until the invocation ends.
-  const std::string_view c_name = symbols::text(argument.sym);
+  const StringRef c_name = symbols::text(argument.sym);
 
   // 2. The item: exactly one function with a body.
   ParseInput item_input(host::ts_into_trees(item), end, opener);

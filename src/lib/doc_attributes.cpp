@@ -7,28 +7,28 @@
 namespace tavrin {
 namespace {
 
-constexpr std::string_view kDocLineOpening = "This corresponds to [`";
-constexpr std::string_view kDocLineMiddle = "`](";
-constexpr std::string_view kManualPath = "/docs/manmaster/man3/";
-constexpr std::string_view kDocLineClosing = ".html).";
+constexpr StringRef kDocLineOpening = "This corresponds to [`";
+constexpr StringRef kDocLineMiddle = "`](";
+constexpr StringRef kManualPath = "/docs/manmaster/man3/";
+constexpr StringRef kDocLineClosing = ".html).";
 static_assert(is_own_literal_body(kDocLineOpening) && is_own_literal_body(kDocLineMiddle) &&
               is_own_literal_body(kManualBaseUrl) && is_own_literal_body(kManualPath) &&
               is_own_literal_body(kDocLineClosing));
 
 }  // namespace
 
-Symbol doc_line_body(std::string_view name_body) {
-  const std::string_view parts[] = {kDocLineOpening, name_body, kDocLineMiddle, kManualBaseUrl,
+Symbol doc_line_body(StringRef name_body) {
+  const StringRef parts[] = {kDocLineOpening, name_body, kDocLineMiddle, kManualBaseUrl,
                                     kManualPath,     name_body, kDocLineClosing};
   return symbols::intern_joined(parts);
 }
 
-void append_doc_attributes(BuilderStream& out, std::string_view c_name, bool with_alias) {
+void append_doc_attributes(BuilderStream& out, StringRef c_name, bool with_alias) {
   // The name is escaped once, for the doc line and the alias alike; an
   // identifier nearly always is its own literal body.
-  std::string_view name_body = c_name;
+  StringRef name_body = c_name;
   if (!is_own_literal_body(c_name)) {
-    const std::string_view name[] = {c_name};
+    const StringRef name[] = {c_name};
     name_body = symbols::text(intern_literal_body(name));
   }
   const TokenTree doc = out.fixed_ident("doc");

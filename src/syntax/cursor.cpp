@@ -57,7 +57,7 @@ std::optional<Span> Cursor::first_remaining_token() const {
   }
 }
 
-ParseFailure Cursor::expected(Message m, std::string_view argument) const {
+ParseFailure Cursor::expected(Message m, StringRef argument) const {
   if (at_end()) return ParseFailure{m, argument, end_span(), true};
   return ParseFailure{m, argument, leading_span(*peek()), false};
 }

@@ -12,10 +12,9 @@
 
 #include <cstddef>
 #include <optional>
-#include <span>
-#include <string_view>
 #include <vector>
 
+#include "model/views.h"
 #include "syntax/parse_failure.h"
 #include "syntax/parse_input.h"
 
@@ -39,7 +38,7 @@ class Cursor {
     return back <= index_ && back > 0 ? &trees_[index_ - back] : nullptr;
   }
   size_t index() const { return index_; }
-  std::span<const TokenTree> trees() const { return trees_; }
+  ArrayRef<const TokenTree> trees() const { return trees_; }
   Span end_span() const { return input_->end_span(level_); }
   // Steps over one tree. At the end it does nothing.
   void bump() {
@@ -53,11 +52,11 @@ class Cursor {
   const Group* group(size_t ahead = 0) const { return kind<Group>(ahead); }
 
   // An identifier that is not raw and has exactly this text (keywords).
-  bool at_word(std::string_view word, size_t ahead = 0) const {
+  bool at_word(StringRef word, size_t ahead = 0) const {
     const Ident* i = ident(ahead);
     return i && !i->is_raw && input_->text(i->sym) == word;
   }
-  bool eat_word(std::string_view word) {
+  bool eat_word(StringRef word) {
     if (!at_word(word)) return false;
     bump();
     return true;
@@ -97,7 +96,7 @@ class Cursor {
   // The position rule: a message about where the cursor stands. At the end
   // it takes the end-of-input form and points at the end span; otherwise it
   // points at the token (a group at its opening delimiter).
-  ParseFailure expected(Message m, std::string_view argument = {}) const;
+  ParseFailure expected(Message m, StringRef argument = {}) const;
 
   const std::optional<Span>& leftover() const { return leftover_; }
 
@@ -110,7 +109,7 @@ class Cursor {
 
   ParseInput* input_;
   // The level's trees, whose storage never moves while the input lives.
-  std::span<const TokenTree> trees_;
+  ArrayRef<const TokenTree> trees_;
   uint32_t level_;
   size_t index_;
   std::optional<Span> leftover_;

@@ -7,27 +7,27 @@ namespace tavrin::syntax {
 namespace {
 
 constexpr std::array kFormats = {
-#define MESSAGE(kind, text) std::string_view(text),
+#define MESSAGE(kind, text) StringRef(text),
 #include "syntax/messages.def"
 #undef MESSAGE
 };
 
-constexpr std::string_view kSlot = "{}";
+constexpr StringRef kSlot = "{}";
 
 }  // namespace
 
-void MessageParts::add(std::string_view part) {
+void MessageParts::add(StringRef part) {
   if (!part.empty()) parts_[count_++] = part;
 }
 
 MessageParts::MessageParts(const ParseFailure& failure) {
-  const std::string_view text = kFormats[static_cast<size_t>(failure.message)];
+  const StringRef text = kFormats[static_cast<size_t>(failure.message)];
   const size_t slot = text.find(kSlot);
   // case: tests/rustc/fail/arguments.rs "unexpected end of input, expected identifier"
-  const std::string_view at_end = kFormats[static_cast<size_t>(Message::at_end_of_input)];
+  const StringRef at_end = kFormats[static_cast<size_t>(Message::at_end_of_input)];
   const size_t outer_slot = at_end.find(kSlot);
   if (failure.at_end) add(at_end.substr(0, outer_slot));
-  if (slot == std::string_view::npos) {
+  if (slot == StringRef::npos) {
     add(text);
   } else {
     add(text.substr(0, slot));

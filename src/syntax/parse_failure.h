@@ -5,10 +5,9 @@
 
 #include <cstddef>
 #include <optional>
-#include <span>
-#include <string_view>
 
 #include "model/token_model.h"
+#include "model/views.h"
 
 namespace tavrin::syntax {
 
@@ -22,7 +21,7 @@ struct ParseFailure {
   Message message = Message::unexpected_token;
   // What a message with `{}` names there: a word of the library's own
   // tables (a keyword), so the view is of static text.
-  std::string_view argument;
+  StringRef argument;
   // Where the message points: the span of the offending token.
   Span span;
   // Placed at the end of a level by the position rule: the text gets the
@@ -36,13 +35,13 @@ struct ParseFailure {
 class MessageParts {
  public:
   explicit MessageParts(const ParseFailure& failure);
-  std::span<const std::string_view> parts() const { return {parts_, count_}; }
+  ArrayRef<const StringRef> parts() const { return {parts_, count_}; }
 
  private:
-  void add(std::string_view part);
+  void add(StringRef part);
   // A format's two sides around its argument, the at-end form's two around
   // the step's own text: five at most.
-  std::string_view parts_[5];
+  StringRef parts_[5];
   size_t count_ = 0;
 };
 

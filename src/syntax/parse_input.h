@@ -5,12 +5,11 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
-#include <string_view>
 #include <vector>
 
 #include "bridge/symbol_store.h"
 #include "model/token_model.h"
+#include "model/views.h"
 #include "syntax/group_opener.h"
 #include "syntax/parse_steps.h"
 
@@ -29,7 +28,7 @@ class ParseInput {
   // A level's trees. Their storage never moves while the input lives (a
   // level added later moves the levels, not their trees), so the view stays
   // valid.
-  std::span<const TokenTree> trees(uint32_t level) const { return at(level).trees; }
+  ArrayRef<const TokenTree> trees(uint32_t level) const { return at(level).trees; }
   // What a message about the end of a level points at: the call site at
   // the top, the closing delimiter inside a group.
   Span end_span(uint32_t level) const { return at(level).end_span; }
@@ -43,15 +42,15 @@ class ParseInput {
   void count_step() const { ++steps_; }
   // A symbol's text from the store of the thread that made the input (also
   // found once).
-  std::string_view text(Symbol sym) const { return symbols_->text(sym); }
+  StringRef text(Symbol sym) const { return symbols_->text(sym); }
 
   // Calls `f` with the trees of each level, the top first. The entered
   // levels came from clones, so their handles are the parse's own; the
   // caller releases every handle that does not go to the output.
   template <class F>
   void for_each_level(F&& f) const {
-    f(std::span<const TokenTree>(top_.trees));
-    for (const Level& level : entered_) f(std::span<const TokenTree>(level.trees));
+    f(ArrayRef<const TokenTree>(top_.trees));
+    for (const Level& level : entered_) f(ArrayRef<const TokenTree>(level.trees));
   }
 
  private:

@@ -9,7 +9,7 @@ namespace tavrin::syntax {
 namespace {
 
 constexpr std::array kReservedWords = {
-#define RESERVED_WORD(w) std::string_view(w),
+#define RESERVED_WORD(w) StringRef(w),
 #include "syntax/reserved_words.def"
 #undef RESERVED_WORD
 };
@@ -21,7 +21,7 @@ static_assert(kReservedWords.size() == 52);
 // told apart by its length.
 constexpr size_t kLongestReservedWord = 8;
 
-constexpr uint64_t reserved_word_key(std::string_view text) {
+constexpr uint64_t reserved_word_key(StringRef text) {
   uint64_t key = 0;
   for (size_t i = 0; i < text.size(); ++i) key |= uint64_t{static_cast<uint8_t>(text[i])} << (8 * i);
   return key;
@@ -53,7 +53,7 @@ constexpr auto kReservedWordKeys = [] {
 
 }  // namespace
 
-std::optional<std::string_view> reserved_word(std::string_view text) {
+std::optional<StringRef> reserved_word(StringRef text) {
   if (text.empty() || text.size() > kLongestReservedWord) return std::nullopt;
   const uint64_t key = reserved_word_key(text);
   size_t low = 0, high = kReservedWordKeys.size();
@@ -66,7 +66,7 @@ std::optional<std::string_view> reserved_word(std::string_view text) {
     }
   }
   if (low == kReservedWordKeys.size() || kReservedWordKeys[low].key != key) return std::nullopt;
-  const std::string_view word = kReservedWords[kReservedWordKeys[low].word];
+  const StringRef word = kReservedWords[kReservedWordKeys[low].word];
   if (word.size() != text.size()) return std::nullopt;
   return word;
 }

@@ -2,12 +2,13 @@
 #pragma once
 
 #include <optional>
-#include <string_view>
+
+#include "model/views.h"
 
 namespace tavrin::syntax {
 
 // The list's own copy of `text` when it is a reserved word (static text,
 // fit to name in a message), or nothing.
-std::optional<std::string_view> reserved_word(std::string_view text);
+std::optional<StringRef> reserved_word(StringRef text);
 
 }  // namespace tavrin::syntax

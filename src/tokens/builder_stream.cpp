@@ -22,7 +22,7 @@ Span BuilderStream::call_site_span() { return call_site(); }
 
 void BuilderStream::append_punct(char ch) { trees_.push_back(Punct{ch, Spacing::Alone, span()}); }
 
-TokenTree BuilderStream::group(Delimiter delimiter, std::span<const TokenTree> inner) {
+TokenTree BuilderStream::group(Delimiter delimiter, ArrayRef<const TokenTree> inner) {
   Group g;
   g.delimiter = delimiter;
   if (!inner.empty()) g.stream = host::ts_concat_trees(std::nullopt, inner);
@@ -38,16 +38,16 @@ std::optional<StreamHandle> BuilderStream::into_host() && {
   return host::ts_concat_trees(std::nullopt, trees);
 }
 
-std::optional<StreamHandle> BuilderStream::into_host_between(std::span<const std::span<const TokenTree>> before,
-                                                             std::span<const TokenTree> after) && {
+std::optional<StreamHandle> BuilderStream::into_host_between(ArrayRef<const ArrayRef<const TokenTree>> before,
+                                                             ArrayRef<const TokenTree> after) && {
   std::vector<TokenTree> own = std::move(trees_);
   trees_.clear();
   // The runs in order: a few, so on the stack unless there are many before.
   constexpr size_t kRunsOnStack = 8;
-  std::span<const TokenTree> on_stack[kRunsOnStack];
-  std::vector<std::span<const TokenTree>> on_heap;
+  ArrayRef<const TokenTree> on_stack[kRunsOnStack];
+  std::vector<ArrayRef<const TokenTree>> on_heap;
   const size_t count = before.size() + 2;
-  std::span<std::span<const TokenTree>> runs(on_stack, count <= kRunsOnStack ? count : 0);
+  ArrayRef<ArrayRef<const TokenTree>> runs(on_stack, count <= kRunsOnStack ? count : 0);
   if (count > kRunsOnStack) {
     on_heap.resize(count);
     runs = on_heap;

@@ -4,12 +4,11 @@
 
 #include <cstddef>
 #include <optional>
-#include <span>
-#include <string_view>
 #include <vector>
 
 #include "bridge/symbol_store.h"
 #include "model/token_model.h"
+#include "model/views.h"
 
 namespace tavrin {
 
@@ -33,11 +32,11 @@ class BuilderStream {
   // own: the group around `inner` (one concat, none when `inner` is empty),
   // appended or given back. The tokens are made by the members below and
   // carry the call-site span.
-  void append_group(Delimiter delimiter, std::span<const TokenTree> inner) { trees_.push_back(group(delimiter, inner)); }
-  TokenTree group(Delimiter delimiter, std::span<const TokenTree> inner);
+  void append_group(Delimiter delimiter, ArrayRef<const TokenTree> inner) { trees_.push_back(group(delimiter, inner)); }
+  TokenTree group(Delimiter delimiter, ArrayRef<const TokenTree> inner);
   // An identifier, not raw, named by a text that outlives the invocation
   // (a string literal of the program): the symbol store keeps no copy.
-  TokenTree fixed_ident(std::string_view text) { return Ident{symbols::intern_static(text), false, span()}; }
+  TokenTree fixed_ident(StringRef text) { return Ident{symbols::intern_static(text), false, span()}; }
   TokenTree punct(char ch) { return Punct{ch, Spacing::Alone, span()}; }
   // A plain string literal whose body (what stands between the quotation
   // marks, escapes and all) is `body`.
@@ -54,8 +53,8 @@ class BuilderStream {
   // The same with trees that stand around this builder's own: the runs of
   // `before`, this builder's trees, then `after`, in one request and without
   // a copy into one list (a reprint of input trees around new ones).
-  std::optional<StreamHandle> into_host_between(std::span<const std::span<const TokenTree>> before,
-                                                std::span<const TokenTree> after) &&;
+  std::optional<StreamHandle> into_host_between(ArrayRef<const ArrayRef<const TokenTree>> before,
+                                                ArrayRef<const TokenTree> after) &&;
 
  private:
   Span span() {

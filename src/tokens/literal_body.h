@@ -3,20 +3,19 @@
 // <string> out of their headers is a good part of their compile.
 #pragma once
 
-#include <span>
-#include <string_view>
 
 #include "model/token_model.h"
+#include "model/views.h"
 
 namespace tavrin {
 
 // The literal body (see string_literal_body) of the text that `parts` make
 // one after the other, interned in the thread's symbol store.
-Symbol intern_literal_body(std::span<const std::string_view> parts);
+Symbol intern_literal_body(ArrayRef<const StringRef> parts);
 
 // Whether `text` is its own literal body: printable ASCII, no backslash, no
 // quotation mark. For fixed texts, checked at compile time.
-constexpr bool is_own_literal_body(std::string_view text) {
+constexpr bool is_own_literal_body(StringRef text) {
   for (const char c : text) {
     if (c < 0x20 || c >= 0x7F || c == '\\' || c == '"') return false;
   }

@@ -10,7 +10,7 @@ namespace tavrin {
 namespace {
 
 // Decodes one UTF-8 sequence at `i` (the text is valid UTF-8).
-char32_t decode(std::string_view s, size_t& i) {
+char32_t decode(StringRef s, size_t& i) {
   const auto b0 = static_cast<uint8_t>(s[i]);
   int n = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
   if (i + n > s.size()) n = static_cast<int>(s.size() - i);
@@ -38,7 +38,7 @@ bool needs_no_escape(uint8_t b) { return b >= 0x20 && b < 0x7F && b != '\\' && b
 
 }  // namespace
 
-std::string string_literal_body(std::string_view text) {
+std::string string_literal_body(StringRef text) {
   std::string out;
   out.reserve(text.size());
   size_t i = 0;
@@ -75,9 +75,9 @@ std::string string_literal_body(std::string_view text) {
   return out;
 }
 
-Symbol intern_literal_body(std::span<const std::string_view> parts) {
+Symbol intern_literal_body(ArrayRef<const StringRef> parts) {
   std::string text;
-  for (const std::string_view part : parts) text.append(part);
+  for (const StringRef part : parts) text.append(part);
   return symbols::intern(string_literal_body(text));
 }
 

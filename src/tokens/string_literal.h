@@ -3,8 +3,8 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
+#include "model/views.h"
 #include "tokens/literal_body.h"
 
 namespace tavrin {
@@ -14,6 +14,6 @@ namespace tavrin {
 // printable (Zs but U+0020, Zl, Zp, Cc, Cf, Cs, Co, Cn; Unicode 15.0) is
 // written \u{X}, X lowercase hex without leading zeros; all else stays.
 // The text must be valid UTF-8.
-std::string string_literal_body(std::string_view text);
+std::string string_literal_body(StringRef text);
 
 }  // namespace tavrin

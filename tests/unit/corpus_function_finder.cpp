@@ -19,7 +19,7 @@ const Ident* ident_at(const Trees& t, size_t i) {
 
 bool is_word(const Trees& t, size_t i, std::string_view word) {
   const Ident* id = ident_at(t, i);
-  return id && !id->is_raw && symbols::text(id->sym) == word;
+  return id && !id->is_raw && std::string_view(symbols::text(id->sym)) == word;
 }
 
 const Punct* punct_at(const Trees& t, size_t i) {

@@ -23,7 +23,7 @@ TEST(ReservedWords, EveryListedWordIsFoundAsTheListsOwnText) {
     const std::string text(word);
     const auto found = reserved_word(text);
     ASSERT_TRUE(found.has_value()) << word;
-    EXPECT_EQ(*found, word);
+    EXPECT_EQ(std::string_view(*found), word);
     EXPECT_NE(found->data(), text.data()) << word;
   }
 }

@@ -82,7 +82,7 @@ TEST(SymbolStoreTexts, JoinedTextsArePutTogetherInTheStore) {
   clear();
   const std::string long_part(6000, 'z');
   struct Case {
-    std::vector<std::string_view> parts;
+    std::vector<StringRef> parts;
     std::string joined;
   };
   const std::vector<Case> cases = {
