@@ -3,7 +3,6 @@
 #include "bridge/host_call.h"
 
 #include <optional>
-#include <string>
 
 #include "bridge/panic.h"
 
@@ -11,20 +10,21 @@ namespace tavrin::host {
 namespace {
 
 // The Err side of every reply: the host's PanicMessage, an Option<String>.
-std::optional<std::string> read_panic_message(wire::Reader& r) {
-  if (r.some()) return std::string(r.str());
+std::optional<OwnedText> read_panic_message(wire::Reader& r) {
+  if (r.some()) return OwnedText(r.str());
   return std::nullopt;
 }
 
 }  // namespace
 
 void detail::refuse_absent_method(HostMethod m, int generation) {
-  panic(std::string("host method `") + method_name(m) + "` is not available in wire generation " +
-        std::to_string(generation));
+  OwnedText text("host method `");
+  text.append(method_name(m)).append("` is not available in wire generation ").append_signed_decimal(generation);
+  panic(text);
 }
 
 void detail::refuse_unknown_generation(int generation) {
-  panic("no method table for wire generation " + std::to_string(generation));
+  panic(OwnedText("no method table for wire generation ").append_signed_decimal(generation));
 }
 
 void detail::begin_request(Bridge& bridge, HostMethod m) {
@@ -41,7 +41,7 @@ wire::Reader detail::finish_request(Bridge& bridge, HostMethod m) {
   bridge.buffer = bridge.dispatch(bridge.env, buffer_take(bridge.buffer));
   wire::Reader r(buffer_bytes(bridge.buffer), "the reply to", method_name(m));
   if (r.ok()) return r;
-  std::optional<std::string> failure = read_panic_message(r);
+  std::optional<OwnedText> failure = read_panic_message(r);
   r.expect_end();
   resume_unwind(std::move(failure));
 }

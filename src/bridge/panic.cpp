@@ -20,11 +20,11 @@ void default_panic_hook(const Panic& details) {
 PanicHook exchange_panic_hook(PanicHook hook) { return __atomic_exchange_n(&g_hook, hook, __ATOMIC_ACQ_REL); }
 
 void panic(StringRef text) {
-  Panic p{std::string(text)};
+  Panic p{OwnedText(text)};
   __atomic_load_n(&g_hook, __ATOMIC_ACQUIRE)(p);
   throw p;
 }
 
-void resume_unwind(std::optional<std::string> text) { throw Panic{std::move(text)}; }
+void resume_unwind(std::optional<OwnedText> text) { throw Panic{std::move(text)}; }
 
 }  // namespace tavrin

@@ -3,20 +3,20 @@
 #pragma once
 
 #include <optional>
-#include <string>
 
 #include "bridge/panic_raise.h"
+#include "model/owned_text.h"
 
 namespace tavrin {
 
 // What a caught panic carries. `text` is absent for a panic without a text.
 struct Panic {
-  std::optional<std::string> text;
+  std::optional<OwnedText> text;
 };
 
 // Raises a panic without calling the hook: used for a failure the host
 // reported, which goes back to the host in the result record unprinted.
-[[noreturn]] void resume_unwind(std::optional<std::string> text);
+[[noreturn]] void resume_unwind(std::optional<OwnedText> text);
 
 // The panic-output hook: called with every panic's text before it unwinds.
 using PanicHook = void (*)(const Panic& details);

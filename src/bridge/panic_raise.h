@@ -1,5 +1,5 @@
 // Raising a panic, for the many places that only raise one: without the
-// panic's own type, whose owned text would bring <string> to them all.
+// panic's own type and its owned text.
 #pragma once
 
 #include "model/views.h"

@@ -3,7 +3,6 @@
 
 #include <exception>
 #include <new>
-#include <string>
 
 #include "bridge/panic.h"
 #include "bridge/panic_output_hook.h"
@@ -62,7 +61,7 @@ Buffer run_attr_invocation(BridgeConfig config, AttrExpansion expand) noexcept {
 Buffer run_attr_invocation(BridgeConfig config, AttrExpansion expand, const wire::Profile& profile) noexcept {
   Buffer working = config.input;
   // A caught panic's text: owned when composed at run time, else fixed.
-  std::optional<std::string> owned_text;
+  std::optional<OwnedText> owned_text;
   std::optional<StringRef> panic_text;
   bool panicked = false;
   try {
@@ -100,7 +99,7 @@ Buffer run_attr_invocation(BridgeConfig config, AttrExpansion expand, const wire
     panicked = true;
     // The exception dies with this block: keep a copy of its text.
     try {
-      owned_text = e.what();
+      owned_text = OwnedText(e.what());
       panic_text = *owned_text;
     } catch (...) {
     }

@@ -2,7 +2,6 @@
 #include "bridge/wire_codec.h"
 
 #include <cstring>
-#include <string>
 #include <type_traits>
 #include <variant>
 
@@ -125,7 +124,7 @@ void Writer::trees(const TreeRuns& trees) {
 }
 
 void Reader::malformed(StringRef what) const {
-  std::string text = "malformed message from the host: ";
+  OwnedText text("malformed message from the host: ");
   text += what;
   text += " (";
   text += message_;
@@ -139,15 +138,17 @@ void Reader::malformed(StringRef what) const {
 }
 
 void Reader::unknown_tag(const char* what, uint8_t v) const {
-  malformed(std::string("unknown ") + what + " tag " + std::to_string(v));
+  malformed(OwnedText("unknown ").append(what).append(" tag ").append_decimal(v));
 }
 
-void Reader::zero_handle(const char* kind) const { malformed(std::string("a zero ") + kind + " handle"); }
+void Reader::zero_handle(const char* kind) const { malformed(OwnedText("a zero ").append(kind).append(" handle")); }
 
-void Reader::too_many(uint64_t n) const { malformed("a list of " + std::to_string(n) + " items runs past its end"); }
+void Reader::too_many(uint64_t n) const {
+  malformed(OwnedText("a list of ").append_decimal(n).append(" items runs past its end"));
+}
 
 void Reader::left_over() const {
-  malformed(std::to_string(remaining()) + (remaining() == 1 ? " byte" : " bytes") + " left over");
+  malformed(OwnedText().append_decimal(remaining()).append(remaining() == 1 ? " byte" : " bytes").append(" left over"));
 }
 
 TokenTree Reader::tree() {

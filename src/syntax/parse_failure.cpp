@@ -1,12 +1,10 @@
 // Message texts from the one table, with their arguments put in.
 #include "syntax/parse_failure.h"
 
-#include <array>
-
 namespace tavrin::syntax {
 namespace {
 
-constexpr std::array kFormats = {
+constexpr StringRef kFormats[] = {
 #define MESSAGE(kind, text) StringRef(text),
 #include "syntax/messages.def"
 #undef MESSAGE

@@ -1,19 +1,19 @@
 // Lookup in the reserved-word list.
 #include "syntax/reserved_words.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
 namespace tavrin::syntax {
 namespace {
 
-constexpr std::array kReservedWords = {
+constexpr StringRef kReservedWords[] = {
 #define RESERVED_WORD(w) StringRef(w),
 #include "syntax/reserved_words.def"
 #undef RESERVED_WORD
 };
-static_assert(kReservedWords.size() == 52);
+constexpr size_t kReservedWordCount = sizeof(kReservedWords) / sizeof(kReservedWords[0]);
+static_assert(kReservedWordCount == 52);
 
 // Every word fits in eight bytes, so that a word is one number: its bytes,
 // the first lowest, zero-padded. No word holds a zero byte, so a number
@@ -32,10 +32,15 @@ struct ReservedWordKey {
   uint8_t word;  // index in kReservedWords
 };
 
+struct ReservedWordKeys {
+  ReservedWordKey items[kReservedWordCount];
+};
+
 // The words' numbers in ascending order, for a binary search.
-constexpr auto kReservedWordKeys = [] {
-  std::array<ReservedWordKey, kReservedWords.size()> keys{};
-  for (size_t i = 0; i < kReservedWords.size(); ++i) {
+constexpr ReservedWordKeys kReservedWordKeys = [] {
+  ReservedWordKeys sorted{};
+  ReservedWordKey* const keys = sorted.items;
+  for (size_t i = 0; i < kReservedWordCount; ++i) {
     if (kReservedWords[i].size() > kLongestReservedWord) throw "a reserved word is longer than eight bytes";
     for (const char c : kReservedWords[i]) {
       if (c == '\0') throw "a reserved word holds a zero byte";
@@ -45,10 +50,10 @@ constexpr auto kReservedWordKeys = [] {
     for (; at > 0 && keys[at - 1].key > k.key; --at) keys[at] = keys[at - 1];
     keys[at] = k;
   }
-  for (size_t i = 1; i < keys.size(); ++i) {
+  for (size_t i = 1; i < kReservedWordCount; ++i) {
     if (keys[i - 1].key == keys[i].key) throw "a reserved word is listed twice";
   }
-  return keys;
+  return sorted;
 }();
 
 }  // namespace
@@ -56,17 +61,18 @@ constexpr auto kReservedWordKeys = [] {
 std::optional<StringRef> reserved_word(StringRef text) {
   if (text.empty() || text.size() > kLongestReservedWord) return std::nullopt;
   const uint64_t key = reserved_word_key(text);
-  size_t low = 0, high = kReservedWordKeys.size();
+  const ReservedWordKey* const keys = kReservedWordKeys.items;
+  size_t low = 0, high = kReservedWordCount;
   while (low < high) {
     const size_t mid = (low + high) / 2;
-    if (kReservedWordKeys[mid].key < key) {
+    if (keys[mid].key < key) {
       low = mid + 1;
     } else {
       high = mid;
     }
   }
-  if (low == kReservedWordKeys.size() || kReservedWordKeys[low].key != key) return std::nullopt;
-  const StringRef word = kReservedWords[kReservedWordKeys[low].word];
+  if (low == kReservedWordCount || keys[low].key != key) return std::nullopt;
+  const StringRef word = kReservedWords[keys[low].word];
   if (word.size() != text.size()) return std::nullopt;
   return word;
 }

@@ -1,6 +1,5 @@
-// String literal bodies for the token builder, without the owned-string
-// type: the parse and the diagnostics only ever intern them, and leaving
-// <string> out of their headers is a good part of their compile.
+// String literal bodies for the token builder, without the owned-text
+// type: the parse and the diagnostics only ever intern them.
 #pragma once
 
 

@@ -20,7 +20,7 @@ char32_t decode(StringRef s, size_t& i) {
   return c;
 }
 
-void append_hex_escape(std::string& out, char32_t c) {
+void append_hex_escape(OwnedText& out, char32_t c) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += "\\u{";
   char digits[8];
@@ -38,8 +38,8 @@ bool needs_no_escape(uint8_t b) { return b >= 0x20 && b < 0x7F && b != '\\' && b
 
 }  // namespace
 
-std::string string_literal_body(StringRef text) {
-  std::string out;
+OwnedText string_literal_body(StringRef text) {
+  OwnedText out;
   out.reserve(text.size());
   size_t i = 0;
   while (i < text.size()) {
@@ -76,7 +76,7 @@ std::string string_literal_body(StringRef text) {
 }
 
 Symbol intern_literal_body(ArrayRef<const StringRef> parts) {
-  std::string text;
+  OwnedText text;
   for (const StringRef part : parts) text.append(part);
   return symbols::intern(string_literal_body(text));
 }

@@ -2,8 +2,7 @@
 // plain string literal whose value is exactly the given text.
 #pragma once
 
-#include <string>
-
+#include "model/owned_text.h"
 #include "model/views.h"
 #include "tokens/literal_body.h"
 
@@ -14,6 +13,6 @@ namespace tavrin {
 // printable (Zs but U+0020, Zl, Zp, Cc, Cf, Cs, Co, Cn; Unicode 15.0) is
 // written \u{X}, X lowercase hex without leading zeros; all else stays.
 // The text must be valid UTF-8.
-std::string string_literal_body(StringRef text);
+OwnedText string_literal_body(StringRef text);
 
 }  // namespace tavrin
