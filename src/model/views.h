@@ -8,6 +8,7 @@
 // callers hand a std::string or std::vector over as they are.
 #include <cstddef>
 #include <type_traits>
+#include <utility>
 
 namespace tavrin {
 
