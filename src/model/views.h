@@ -36,7 +36,6 @@ class StringRef {
   constexpr size_t size() const noexcept { return size_; }
   constexpr bool empty() const noexcept { return size_ == 0; }
   constexpr char operator[](size_t i) const noexcept { return data_[i]; }
-  constexpr char front() const noexcept { return data_[0]; }
   constexpr char back() const noexcept { return data_[size_ - 1]; }
   constexpr const char* begin() const noexcept { return data_; }
   constexpr const char* end() const noexcept { return data_ + size_; }
@@ -45,19 +44,6 @@ class StringRef {
   constexpr StringRef substr(size_t from, size_t count = npos) const noexcept {
     const size_t left = size_ - from;
     return StringRef(data_ + from, count < left ? count : left);
-  }
-  constexpr void remove_prefix(size_t count) noexcept {
-    data_ += count;
-    size_ -= count;
-  }
-  constexpr void remove_suffix(size_t count) noexcept { size_ -= count; }
-
-  constexpr bool starts_with(StringRef prefix) const noexcept {
-    return size_ >= prefix.size_ && StringRef(data_, prefix.size_) == prefix;
-  }
-  constexpr bool starts_with(char c) const noexcept { return size_ != 0 && data_[0] == c; }
-  constexpr bool ends_with(StringRef suffix) const noexcept {
-    return size_ >= suffix.size_ && StringRef(data_ + size_ - suffix.size_, suffix.size_) == suffix;
   }
   constexpr size_t find(char c, size_t from = 0) const noexcept {
     for (size_t i = from; i < size_; ++i) {
@@ -72,16 +58,6 @@ class StringRef {
     return npos;
   }
 
-  // Byte-wise, as StringRef compares: negative, zero or positive.
-  constexpr int compare(StringRef other) const noexcept {
-    const size_t common = size_ < other.size_ ? size_ : other.size_;
-    for (size_t i = 0; i < common; ++i) {
-      const auto a = static_cast<unsigned char>(data_[i]);
-      const auto b = static_cast<unsigned char>(other.data_[i]);
-      if (a != b) return a < b ? -1 : 1;
-    }
-    return size_ == other.size_ ? 0 : (size_ < other.size_ ? -1 : 1);
-  }
   friend constexpr bool operator==(StringRef a, StringRef b) noexcept {
     if (a.size_ != b.size_) return false;
     for (size_t i = 0; i < a.size_; ++i) {
@@ -89,7 +65,6 @@ class StringRef {
     }
     return true;
   }
-  friend constexpr bool operator<(StringRef a, StringRef b) noexcept { return a.compare(b) < 0; }
 
  private:
   const char* data_ = nullptr;
@@ -116,7 +91,6 @@ class ArrayRef {
   constexpr size_t size() const noexcept { return size_; }
   constexpr bool empty() const noexcept { return size_ == 0; }
   constexpr T& operator[](size_t i) const noexcept { return data_[i]; }
-  constexpr T& front() const noexcept { return data_[0]; }
   constexpr T& back() const noexcept { return data_[size_ - 1]; }
   constexpr T* begin() const noexcept { return data_; }
   constexpr T* end() const noexcept { return data_ + size_; }
@@ -124,8 +98,6 @@ class ArrayRef {
   // The values from `from` on, or `count` of them; the range lies within the view.
   constexpr ArrayRef subspan(size_t from) const noexcept { return ArrayRef(data_ + from, size_ - from); }
   constexpr ArrayRef subspan(size_t from, size_t count) const noexcept { return ArrayRef(data_ + from, count); }
-  constexpr ArrayRef first(size_t count) const noexcept { return ArrayRef(data_, count); }
-  constexpr ArrayRef last(size_t count) const noexcept { return ArrayRef(data_ + size_ - count, count); }
 
  private:
   T* data_ = nullptr;

@@ -23,11 +23,7 @@ TEST(StringRefQueries, AnswerAsTheStandardView) {
       const std::string_view other(needle);
       const std::string shown = std::string(text) + " / " + needle;
       EXPECT_EQ(ref.find(needle), view.find(other)) << shown;
-      EXPECT_EQ(ref.starts_with(needle), view.starts_with(other)) << shown;
-      EXPECT_EQ(ref.ends_with(needle), view.ends_with(other)) << shown;
       EXPECT_EQ(ref == StringRef(needle), view == other) << shown;
-      EXPECT_EQ(ref.compare(needle) < 0, view.compare(other) < 0) << shown;
-      EXPECT_EQ(ref.compare(needle) == 0, view.compare(other) == 0) << shown;
     }
     for (size_t from = 0; from <= view.size(); ++from) {
       EXPECT_EQ(std::string_view(ref.substr(from)), view.substr(from)) << text << " from " << from;
